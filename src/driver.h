@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+
+#include "io.h"
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;
+
+// The whole job of range-estimate, on any input and outputs: reads the
+// stream from `input` through `buffer`, runs the estimator over its values
+// and writes the two report lines to `output`. A short stream, a read error
+// or a failed write gives one line on `errors`, nothing on `output`, and
+// exit_failure. Returns the exit status.
+int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
+        TextSink& errors);

@@ -1,0 +1,55 @@
+// range-estimate: reads a stream of unsigned 32-bit values on standard input
+// and prints the range estimate beside the stream's reference answer.
+#include <cerrno>
+#include <cstdio>
+
+#include "driver.h"
+#include "platform.h"
+
+namespace {
+
+// Large enough that each read() moves a lot per system call, small enough to
+// stay in the L2 cache between the kernel's copy and the scan.
+constexpr std::size_t block_size = std::size_t{1} << 18;
+alignas(64) unsigned char block[block_size];
+
+class StandardInput final : public ByteSource {
+ public:
+  ReadResult read(std::span<unsigned char> into) override {
+    return platform::read_standard_input(into);
+  }
+};
+
+class StandardStream final : public TextSink {
+ public:
+  explicit StandardStream(std::FILE* stream) : stream_(stream) {}
+
+  int write(std::string_view text) override {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+      return errno != 0 ? errno : EIO;
+    }
+    return 0;
+  }
+
+  int flush() override {
+    errno = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) {
+      return errno != 0 ? errno : EIO;
+    }
+    return 0;
+  }
+
+ private:
+  std::FILE* stream_;
+};
+
+}  // namespace
+
+int main() {
+  platform::prepare_standard_input();
+  StandardInput input;
+  StandardStream output{stdout};
+  StandardStream errors{stderr};
+  return run(input, block, output, errors);
+}

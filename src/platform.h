@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+
+#include "io.h"
+
+// Everything that differs between POSIX and Windows. The rest of the code
+// never sees an #ifdef for the operating system.
+namespace platform {
+
+// Puts standard input into binary mode, so that no byte is translated or
+// taken as the end of the input, and, where it is a pipe that can be
+// enlarged, gives it the largest buffer allowed. Call before the first read;
+// nothing it does can fail the run.
+void prepare_standard_input();
+
+// Puts standard output into binary mode, for tools that write streams.
+// range-estimate itself keeps standard output in text mode.
+void use_binary_standard_output();
+
+// One block read from standard input, retried when interrupted by a signal.
+ReadResult read_standard_input(std::span<unsigned char> into);
+
+// The system's description of an errno value.
+const char* error_text(int error);
+
+}  // namespace platform

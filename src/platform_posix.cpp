@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+namespace {
+
+#ifdef F_SETPIPE_SZ
+// The largest pipe buffer an unprivileged process may ask for; Linux's
+// default limit when it cannot be read.
+int pipe_max_size() {
+  constexpr int fallback = 1 << 20;
+  const int fd = open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return fallback;
+  }
+  char text[32] = {};
+  const ssize_t size = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (size <= 0) {
+    return fallback;
+  }
+  const long value = std::strtol(text, nullptr, 10);
+  return value > 0 && value <= (1L << 30) ? static_cast<int>(value) : fallback;
+}
+#endif
+
+}  // namespace
+
+namespace platform {
+
+void prepare_standard_input() {
+  // POSIX streams are binary already; only a pipe's buffer can be tuned.
+#ifdef F_SETPIPE_SZ
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    // A larger pipe means fewer, larger reads and fewer context switches
+    // with the writer. Refusal (the user's pipe quota is spent) is harmless.
+    (void)fcntl(STDIN_FILENO, F_SETPIPE_SZ, pipe_max_size());
+  }
+#endif
+}
+
+void use_binary_standard_output() {}
+
+ReadResult read_standard_input(std::span<unsigned char> into) {
+  for (;;) {
+    const ssize_t size = read(STDIN_FILENO, into.data(), into.size());
+    if (size >= 0) {
+      return {static_cast<std::size_t>(size), 0};
+    }
+    if (errno != EINTR) {
+      return {0, errno};
+    }
+  }
+}
+
+const char* error_text(int error) { return std::strerror(error); }
+
+}  // namespace platform

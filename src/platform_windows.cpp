@@ -1,0 +1,41 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+
+namespace platform {
+
+void prepare_standard_input() {
+  // In text mode the C runtime would turn CR LF into LF and stop at the
+  // first 0x1A byte, silently losing values.
+  (void)_setmode(_fileno(stdin), _O_BINARY);
+}
+
+void use_binary_standard_output() {
+  (void)std::fflush(stdout);
+  (void)_setmode(_fileno(stdout), _O_BINARY);
+}
+
+ReadResult read_standard_input(std::span<unsigned char> into) {
+  const auto request =
+      static_cast<unsigned>(std::min<std::size_t>(into.size(), INT_MAX));
+  for (;;) {
+    const int size = _read(_fileno(stdin), into.data(), request);
+    if (size >= 0) {
+      return {static_cast<std::size_t>(size), 0};
+    }
+    if (errno != EINTR) {
+      return {0, errno};
+    }
+  }
+}
+
+const char* error_text(int error) { return std::strerror(error); }
+
+}  // namespace platform

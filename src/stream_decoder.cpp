@@ -1,0 +1,66 @@
+#include "stream_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "scan_values.h"
+#include "stream_format.h"
+
+using stream_format::field_size;
+
+void StreamDecoder::feed(std::span<const unsigned char> chunk) {
+  const unsigned char* next = chunk.data();
+  std::size_t left = chunk.size();
+  bytes_fed_ += left;
+
+  while (left > 0 && field_ != Field::done) {
+    // The header, the reference, a field split across chunks and the tail
+    // of a chunk go byte-wise through partial_; everything else goes
+    // straight from the chunk to the vectorised scan.
+    if (field_ != Field::values || partial_size_ > 0 || left < field_size) {
+      const std::size_t take = std::min(field_size - partial_size_, left);
+      std::memcpy(partial_ + partial_size_, next, take);
+      partial_size_ += take;
+      next += take;
+      left -= take;
+      if (partial_size_ == field_size) {
+        partial_size_ = 0;
+        complete_field(stream_format::load_u32le(partial_));
+      }
+      continue;
+    }
+
+    const std::uint32_t remaining = value_count_ - values_read_;
+    const auto whole = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(left / field_size, remaining));
+    scan_values(next, whole, estimator_);
+    values_read_ += whole;
+    next += std::size_t{whole} * field_size;
+    left -= std::size_t{whole} * field_size;
+    if (values_read_ == value_count_) {
+      field_ = Field::reference;
+    }
+  }
+}
+
+void StreamDecoder::complete_field(std::uint32_t field_value) {
+  switch (field_) {
+    case Field::value_count:
+      value_count_ = field_value;
+      estimator_.start(value_count_);
+      field_ = value_count_ == 0 ? Field::reference : Field::values;
+      break;
+    case Field::values:
+      estimator_.add(field_value);
+      if (++values_read_ == value_count_) {
+        field_ = Field::reference;
+      }
+      break;
+    case Field::reference:
+      reference_ = field_value;
+      field_ = Field::done;
+      break;
+    case Field::done:
+      break;
+  }
+}

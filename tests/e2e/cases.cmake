@@ -1,0 +1,68 @@
+# End-to-end cases: standard input, expected standard output and exit status.
+# Inputs are hex fields, least significant byte first (see run_case.sh).
+
+# Well-formed streams.
+range_estimate_case(NAME count_zero INPUT "00000000 07000000"
+  EXPECT "Out: 0.00\nCorrect: 7\n")
+range_estimate_case(NAME three_values INPUT "03000000 05000000 07000000 05000000 02000000"
+  EXPECT "Out: 3.00\nCorrect: 2\n")
+range_estimate_case(NAME two_values_wide_apart INPUT "02000000 0a000000 1e000000 02000000"
+  EXPECT "Out: 2.00\nCorrect: 2\n")
+range_estimate_case(NAME reference_all_ones INPUT "01000000 05000000 ffffffff"
+  EXPECT "Out: 1.00\nCorrect: 4294967295\n")
+# CR, LF and Ctrl-Z bytes, the ones a text-mode reader would mangle, also in
+# the last field.
+range_estimate_case(NAME control_bytes_read_exactly
+  INPUT "03000000 1a000000 0d0a0000 0a0d1a1a 1a0d0a00"
+  EXPECT "Out: 3.00\nCorrect: 658714\n")
+range_estimate_case(NAME trailing_bytes_ignored INPUT "01000000 05000000 09000000 ffffff"
+  EXPECT "Out: 1.00\nCorrect: 9\n")
+range_estimate_case(NAME values_all_above_0x0fffffff
+  INPUT "05000000 00a3e111 00a3e111 00a3e111 00a3e111 00a3e111 05000000"
+  EXPECT "Out: 1.00\nCorrect: 5\n")
+range_estimate_case(NAME zero_and_max_do_not_wrap INPUT "02000000 00000000 ffffffff 02000000"
+  EXPECT "Out: 2.00\nCorrect: 2\n")
+range_estimate_case(NAME through_a_pipe PIPE INPUT "03000000 05000000 07000000 05000000 02000000"
+  EXPECT "Out: 3.00\nCorrect: 2\n")
+
+# Streams longer than one read, and cut where a read ends.
+range_estimate_case(NAME across_blocks INPUT "u32:262145 zeros:1048572 05000000 ffffffff u32:3"
+  EXPECT "Out: 262145.00\nCorrect: 3\n")
+range_estimate_case(NAME across_blocks_piped PIPE
+  INPUT "u32:262145 zeros:1048572 05000000 ffffffff u32:3"
+  EXPECT "Out: 262145.00\nCorrect: 3\n")
+range_estimate_case(NAME cut_at_256_kib STATUS 1 INPUT "u32:65536 zeros:262140"
+  ERROR "input ends after 65535 of 65536 values")
+range_estimate_case(NAME cut_at_1_mib STATUS 1 INPUT "u32:262144 zeros:1048572"
+  ERROR "input ends after 262143 of 262144 values")
+range_estimate_case(NAME cut_at_1_mib_piped PIPE STATUS 1 INPUT "u32:262144 zeros:1048572"
+  ERROR "input ends after 262143 of 262144 values")
+
+# Short streams: one line on standard error, nothing on standard output.
+range_estimate_case(NAME empty STATUS 1 INPUT ""
+  ERROR "input is empty. expected a 4-byte value count")  # CMake lists split at ";"
+range_estimate_case(NAME one_byte STATUS 1 INPUT "03"
+  ERROR "input ends after 1 of the 4 bytes of the value count")
+range_estimate_case(NAME three_bytes STATUS 1 INPUT "030000"
+  ERROR "input ends after 3 of the 4 bytes of the value count")
+range_estimate_case(NAME ends_among_values STATUS 1 INPUT "04000000 05000000 07000000"
+  ERROR "input ends after 2 of 4 values \\(expected at least 24 bytes, found 12\\)")
+range_estimate_case(NAME partial_value STATUS 1 INPUT "04000000 05000000 0700"
+  ERROR "input ends after 1 of 4 values and 2 of the 4 bytes of the next")
+range_estimate_case(NAME missing_reference STATUS 1 INPUT "02000000 05000000 07000000"
+  ERROR "input ends before the reference, after all 2 values")
+range_estimate_case(NAME partial_reference STATUS 1 INPUT "02000000 05000000 07000000 0200"
+  ERROR "input ends after 2 of the 4 bytes of the reference")
+# Must end at once rather than try four billion reads.
+range_estimate_case(NAME largest_count_no_values STATUS 1 INPUT "ffffffff" TIMEOUT 5
+  ERROR "input ends after 0 of 4294967295 values")
+
+# Broken standard streams.
+range_estimate_case(NAME stdin_closed STATUS 1 STDIN closed POSIX_ONLY
+  ERROR "cannot read standard input: ")
+range_estimate_case(NAME stdin_directory STATUS 1 STDIN directory POSIX_ONLY
+  ERROR "cannot read standard input: Is a directory")
+range_estimate_case(NAME stdout_full STATUS 1 STDOUT full POSIX_ONLY
+  INPUT "00000000 07000000" ERROR "cannot write standard output: No space left on device")
+range_estimate_case(NAME stdout_closed STATUS 1 STDOUT closed POSIX_ONLY
+  INPUT "00000000 07000000" ERROR "cannot write standard output: ")
