@@ -21,6 +21,11 @@ void use_binary_standard_output();
 // One block read from standard input, retried when interrupted by a signal.
 ReadResult read_standard_input(std::span<unsigned char> into);
 
+// Whether standard error or standard output is an interactive terminal:
+// what a tool checks before drawing progress or writing binary data.
+bool standard_error_is_terminal();
+bool standard_output_is_terminal();
+
 // The system's description of an errno value.
 const char* error_text(int error);
 

@@ -60,6 +60,9 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
   }
 }
 
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
 const char* error_text(int error) { return std::strerror(error); }
 
 }  // namespace platform

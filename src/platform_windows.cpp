@@ -36,6 +36,9 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
   }
 }
 
+bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
 const char* error_text(int error) { return std::strerror(error); }
 
 }  // namespace platform

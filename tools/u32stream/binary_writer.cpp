@@ -1,0 +1,73 @@
+#include "binary_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "stream_format.h"
+
+namespace {
+constexpr std::size_t buffer_size = std::size_t{1} << 20;
+}  // namespace
+
+BinaryWriter::BinaryWriter() : buffer_(buffer_size) {}
+
+void BinaryWriter::flush() {
+  if (used_ == 0 || error_ != 0) {
+    used_ = 0;
+    return;
+  }
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, used_, stdout) != used_) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+  used_ = 0;
+}
+
+void BinaryWriter::write(std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_.size()) {
+      flush();
+    }
+    const std::size_t take = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), take);
+    used_ += take;
+    total_ += take;
+    bytes = bytes.subspan(take);
+  }
+}
+
+void BinaryWriter::write_u32(std::uint32_t value) {
+  unsigned char field[4];
+  stream_format::store_u32le(value, field);
+  write(field);
+}
+
+void BinaryWriter::write_u32s(std::span<const std::uint32_t> values) {
+  while (!values.empty()) {
+    if (buffer_.size() - used_ < 4) {
+      flush();
+    }
+    const std::size_t take =
+        std::min(values.size(), (buffer_.size() - used_) / 4);
+    unsigned char* out = buffer_.data() + used_;
+    for (std::size_t i = 0; i < take; ++i) {
+      stream_format::store_u32le(values[i], out + 4 * i);
+    }
+    used_ += 4 * take;
+    total_ += 4 * take;
+    values = values.subspan(take);
+  }
+}
+
+int BinaryWriter::finish() {
+  flush();
+  if (error_ == 0) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  return error_;
+}

@@ -1,0 +1,112 @@
+// u32stream: makes, reads and checks the binary streams range-estimate reads.
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "commands.h"
+#include "platform.h"
+#include "report.h"
+
+namespace {
+
+Order parse_order(const std::string& name) {
+  if (name == "sorted") {
+    return Order::sorted;
+  }
+  if (name == "runs") {
+    return Order::runs;
+  }
+  return Order::random;
+}
+
+// Binary data on a terminal is noise and can upset it.
+bool refuse_terminal_output() {
+  if (platform::standard_output_is_terminal()) {
+    report(
+        "standard output is a terminal; redirect it to a file or a pipe "
+        "for binary output");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
+               "u32stream"};
+  app.set_version_flag("--version", "u32stream " U32STREAM_VERSION);
+  app.require_subcommand(1);
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("u32stream: ") + error.what() +
+           " (see 'u32stream --help')\n";
+  });
+
+  std::uint32_t reference = 0;
+  CLI::App* encode = app.add_subcommand(
+      "encode",
+      "Read decimal numbers (white space between, '#' to end of line is a "
+      "comment) and write them as a stream.");
+  CLI::Option* reference_option = encode->add_option(
+      "--reference", reference,
+      "The reference answer; default: the number of distinct values.");
+
+  app.add_subcommand("decode",
+                     "Write a stream as text: '# count N', the values one "
+                     "per line, '# reference R'.");
+
+  GenerateSpec spec;
+  std::string order = "random";
+  CLI::App* generate = app.add_subcommand(
+      "generate",
+      "Write a stream of --count values with exactly --distinct different "
+      "values in [--min, --max]; the reference is --distinct.");
+  generate->add_option("--count", spec.count, "Number of values.")->required();
+  generate
+      ->add_option("--distinct", spec.distinct, "Number of distinct values.")
+      ->required();
+  generate->add_option("--min", spec.minimum, "Least allowed value.")
+      ->capture_default_str();
+  generate->add_option("--max", spec.maximum, "Greatest allowed value.")
+      ->capture_default_str();
+  generate
+      ->add_option("--seed", spec.seed,
+                   "Seed; the same arguments give the same bytes.")
+      ->capture_default_str();
+  generate->add_option("--order", order, "Order of the values.")
+      ->check(CLI::IsMember({"random", "sorted", "runs"}))
+      ->capture_default_str();
+
+  app.add_subcommand("info",
+                     "Print a stream's count, reference, least and greatest "
+                     "value, distinct values and length.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? exit_ok : exit_usage;
+  }
+
+  if (encode->parsed()) {
+    if (refuse_terminal_output()) {
+      return exit_usage;
+    }
+    return run_encode(reference_option->count() > 0
+                          ? std::optional<std::uint32_t>(reference)
+                          : std::nullopt);
+  }
+  if (generate->parsed()) {
+    spec.order = parse_order(order);
+    if (const char* problem = generate_spec_problem(spec)) {
+      report("%s", problem);
+      return exit_usage;
+    }
+    if (refuse_terminal_output()) {
+      return exit_usage;
+    }
+    return run_generate(spec);
+  }
+  if (app.got_subcommand("decode")) {
+    return run_decode();
+  }
+  return run_info();
+}

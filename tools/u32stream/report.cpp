@@ -1,0 +1,35 @@
+#include "report.h"
+
+#include <cerrno>
+#include <cstdarg>
+
+#include "commands.h"
+
+void report(const char* format, ...) {
+  std::fputs("u32stream: ", stderr);
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+int report_read_failure(int error, const StreamPosition& position) {
+  report_line(error != 0 ? read_error_text(error)
+                         : truncated_input_text(position));
+  return exit_bad_input;
+}
+
+int finish_output(int write_error) {
+  if (write_error == 0) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      write_error = errno != 0 ? errno : EIO;
+    }
+  }
+  if (write_error != 0) {
+    report_line(write_error_text(write_error));
+    return exit_bad_input;
+  }
+  return exit_ok;
+}
