@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Throughput and memory of range-estimate against a bare block reader, a
+# bare reader that enlarges its pipe, and a per-field baseline, in one run,
+# with the cases alternating and the median of each reported.
+#
+#   bench/run.sh [--build DIR] [--values N] [--runs R] [--work DIR]
+#
+# Defaults: build/release, 268435455 values (a 1 GiB stream), 7 runs.
+set -euo pipefail
+
+build=build/release
+values=268435455
+runs=7
+work=${TMPDIR:-/tmp}/range-estimate-bench
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --values) values=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    *) echo "usage: bench/run.sh [--build DIR] [--values N] [--runs R] [--work DIR]" >&2; exit 2 ;;
+  esac
+done
+
+estimate=$build/src/range-estimate
+bare=$build/bench/bare_reader
+per_field=$build/bench/per_field_baseline
+u32stream=$build/tools/u32stream
+for tool in "$estimate" "$bare" "$per_field" "$u32stream"; do
+  [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
+done
+
+mkdir -p "$work"
+stream=$work/stream-$values.u32
+small=$work/stream-256.u32
+[ -s "$stream" ] || "$u32stream" generate --count "$values" --distinct $((values < 1000000 ? values : 1000000)) > "$stream"
+"$u32stream" generate --count 254 --distinct 100 > "$small"
+cat "$stream" > /dev/null  # into the page cache
+bytes=$(stat -c %s "$stream")
+
+# Seconds, to the microsecond, that one command line takes.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  bash -c "$1" > /dev/null
+  end=$(date +%s%N)
+  echo "scale=6; ($end - $start) / 1000000000" | bc
+}
+
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.6f\n", (v[m] + v[m + 1]) / 2 }'
+}
+
+declare -A commands=(
+  [estimate_file]="$estimate < $stream"
+  [bare_file]="$bare < $stream"
+  [estimate_pipe]="cat $stream | $estimate"
+  [bare_pipe]="cat $stream | $bare --grow-pipe"
+  [per_field_file]="$per_field < $stream"
+)
+order=(estimate_file bare_file estimate_pipe bare_pipe per_field_file)
+declare -A times
+for ((run = 0; run < runs; run++)); do
+  for name in "${order[@]}"; do
+    # The per-field baseline is slow; three runs of it are plenty.
+    if [ "$name" = per_field_file ] && [ "$run" -ge 3 ]; then continue; fi
+    times[$name]+="$(seconds "${commands[$name]}") "
+  done
+done
+# What starting the timing shell costs, taken off every figure.
+overhead=$(for ((run = 0; run < 9; run++)); do seconds ":"; done | median)
+declare -A med
+for name in "${order[@]}"; do
+  raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
+  med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
+done
+
+rss_kib() { /usr/bin/time -f %M "$estimate" < "$1" 2>&1 >/dev/null | tail -1; }
+
+ratio() { echo "scale=2; $1 / $2" | bc; }
+gbps() { echo "scale=2; $bytes / $1 / 1000000000" | bc; }
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
+echo "stream: $values values, $bytes bytes, page cache warm; $runs runs each, medians, less ${overhead}s of shell start-up"
+echo
+printf '%-46s %10s %10s\n' "command" "seconds" "GB/s"
+for name in "${order[@]}"; do
+  printf '%-46s %10s %10s\n' "$name" "${med[$name]}" "$(gbps "${med[$name]}")"
+done
+echo
+printf '%-64s %8s %s\n' "case" "figure" "target"
+printf '%-64s %8s %s\n' "file on stdin: range-estimate / bare reader" "$(ratio "${med[estimate_file]}" "${med[bare_file]}")" "<= 1.2"
+printf '%-64s %8s %s\n' "cat file |: range-estimate / bare reader enlarging its pipe" "$(ratio "${med[estimate_pipe]}" "${med[bare_pipe]}")" "<= 1.1"
+printf '%-64s %8s %s\n' "per-field baseline / range-estimate, file on stdin" "$(ratio "${med[per_field_file]}" "${med[estimate_file]}")" ">= 40"
+printf '%-64s %8s %s\n' "peak RSS of range-estimate, KiB, 1 KiB stream" "$(rss_kib "$small")" "<= 4096"
+printf '%-64s %8s %s\n' "peak RSS of range-estimate, KiB, this stream" "$(rss_kib "$stream")" "<= 4096"
