@@ -5,21 +5,25 @@
 #   run_case.sh [options] -- COMMAND...
 #     --input SPEC      bytes for standard input: hex fields ("03000000"),
 #                       "zeros:N" (N zero bytes) and "u32:N" (N, 4 bytes LE)
+#     --input-text TEXT standard input as text, with \n escapes
 #     --pipe            feed the input through a pipe instead of a file
 #     --stdin MODE      file (default), closed, directory
 #     --stdout MODE     capture (default), full (/dev/full), closed
 #     --status N        expected exit status
 #     --expect TEXT     expected standard output, with \n escapes
+#     --expect-bytes SPEC  expected standard output, written like --input
 #     --crlf            expect CR LF line ends (text-mode output on Windows)
 #     --error REGEX     standard error must be one line matching REGEX;
 #                       without it, standard error must be empty
 set -euo pipefail
 
-input="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
+input="" input_text="" expect_bytes="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
 error_pattern=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --input) input=$2; shift 2 ;;
+    --input-text) input_text=$2; shift 2 ;;
+    --expect-bytes) expect_bytes=$2; shift 2 ;;
     --pipe) pipe=1; shift ;;
     --stdin) stdin_mode=$2; shift 2 ;;
     --stdout) stdout_mode=$2; shift 2 ;;
@@ -36,9 +40,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-write_input() {
+# Writes the bytes that a SPEC of --input describes.
+write_bytes() {
   local token
-  for token in $input; do
+  for token in $1; do
     case "$token" in
       zeros:*) head -c "${token#zeros:}" /dev/zero ;;
       u32:*)
@@ -50,7 +55,11 @@ write_input() {
     esac
   done
 }
-write_input > "$work/input"
+if [ -n "$input_text" ]; then
+  printf '%b' "$input_text" > "$work/input"
+else
+  write_bytes "$input" > "$work/input"
+fi
 
 actual_status=0
 run() {
@@ -79,7 +88,11 @@ if [ "$actual_status" != "$status" ]; then
 fi
 
 if [ "$stdout_mode" = capture ]; then
-  printf '%b' "$expect" > "$work/expected"
+  if [ -n "$expect_bytes" ]; then
+    write_bytes "$expect_bytes" > "$work/expected"
+  else
+    printf '%b' "$expect" > "$work/expected"
+  fi
   if [ "$crlf" = 1 ]; then
     sed -i 's/$/\r/' "$work/expected"
   fi

@@ -68,8 +68,8 @@ int run_decode() {
     return report_read_failure(reader.error(), position);
   }
   if (trailing > 0) {
-    report("warning: %llu bytes after the reference are ignored",
-           static_cast<unsigned long long>(trailing));
+    report("warning: ignored %llu byte%s after the reference",
+           static_cast<unsigned long long>(trailing), trailing == 1 ? "" : "s");
   }
 
   TextWriter out;

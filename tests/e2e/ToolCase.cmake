@@ -1,0 +1,58 @@
+# tool_case(TARGET <target> NAME <name> [ARGS <arg>...]
+#           [INPUT <spec> | INPUT_TEXT <text>] [PIPE] [STDIN file|closed|directory]
+#           [STDOUT capture|full|closed] [STATUS <n>]
+#           [EXPECT <text> | EXPECT_BYTES <spec>] [ERROR <regex>]
+#           [TIMEOUT <seconds>] [POSIX_ONLY])
+#
+# Registers one end-to-end case: run_case.sh runs the built <target> (through
+# the cross-compiling emulator where there is one) and checks its exit
+# status, standard output and standard error. A non-zero STATUS must come
+# with one line on standard error that starts with "<target>: ".
+function(tool_case)
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY"
+    "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;ERROR;TIMEOUT"
+    "ARGS")
+  if(CASE_POSIX_ONLY AND WIN32)
+    return()
+  endif()
+  if(NOT DEFINED CASE_STATUS)
+    set(CASE_STATUS 0)
+  endif()
+  set(options --status ${CASE_STATUS})
+  foreach(pair IN ITEMS INPUT:--input INPUT_TEXT:--input-text STDIN:--stdin
+                        STDOUT:--stdout EXPECT:--expect EXPECT_BYTES:--expect-bytes)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 key)
+    list(GET pair 1 flag)
+    if(DEFINED CASE_${key})
+      list(APPEND options ${flag} "${CASE_${key}}")
+    endif()
+  endforeach()
+  if(CASE_PIPE)
+    list(APPEND options --pipe)
+  endif()
+  if(DEFINED CASE_ERROR)
+    list(APPEND options --error "^${CASE_TARGET}: ${CASE_ERROR}")
+  elseif(NOT CASE_STATUS EQUAL 0)
+    list(APPEND options --error "^${CASE_TARGET}: [^ ]")
+  endif()
+  if(WIN32)
+    list(APPEND options --crlf)
+  endif()
+  set(test_name ${CASE_TARGET}.${CASE_NAME})
+  add_test(NAME ${test_name}
+    COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_case.sh ${options} --
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${CASE_TARGET}> ${CASE_ARGS})
+  if(NOT DEFINED CASE_TIMEOUT)
+    set(CASE_TIMEOUT 60)
+  endif()
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${CASE_TIMEOUT} LABELS e2e)
+endfunction()
+
+function(range_estimate_case)
+  tool_case(TARGET range-estimate ${ARGN})
+endfunction()
+
+function(u32stream_case)
+  tool_case(TARGET u32stream ${ARGN})
+endfunction()

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# round_trip.sh U32STREAM RANGE_ESTIMATE: for a set of generate arguments,
+# checks that info counts exactly the distinct values asked for, that
+# decode | encode gives back the same bytes, and that range-estimate reads
+# the stream and prints its reference.
+set -euo pipefail
+u32stream=$1
+estimate=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() {
+  local args=$1 count distinct
+  count=$(sed -E 's/.*--count ([0-9]+).*/\1/' <<<"$args")
+  distinct=$(sed -E 's/.*--distinct ([0-9]+).*/\1/' <<<"$args")
+  # shellcheck disable=SC2086
+  "$u32stream" generate $args > "$work/stream"
+  "$u32stream" info < "$work/stream" > "$work/info"
+  if ! grep -qx "distinct: $distinct" "$work/info" ||
+     ! grep -qx "count: $count" "$work/info" ||
+     ! grep -qx "reference equals distinct count: yes" "$work/info"; then
+    echo "generate $args: info says"; cat "$work/info"; failures=$((failures + 1))
+  fi
+  "$u32stream" decode < "$work/stream" |
+    "$u32stream" encode --reference "$distinct" > "$work/again"
+  if ! cmp -s "$work/stream" "$work/again"; then
+    echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
+  fi
+  # The estimate never exceeds the count nor falls below the distinct count.
+  local out value
+  out=$("$estimate" < "$work/stream")
+  value=$(sed -nE 's/^Out: ([0-9]+)\.00$/\1/p' <<<"$out")
+  if [ "$(sed -n 2p <<<"$out")" != "Correct: $distinct" ] ||
+     [ -z "$value" ] || [ "$value" -gt "$count" ] || [ "$value" -lt "$distinct" ]; then
+    echo "generate $args: range-estimate printed"; echo "$out"; failures=$((failures + 1))
+  fi
+}
+
+for order in random sorted runs; do
+  check "--count 1 --distinct 1 --order $order"
+  check "--count 1000 --distinct 1000 --order $order"
+  check "--count 5000 --distinct 37 --seed 3 --order $order"
+  check "--count 70000 --distinct 65536 --min 65536 --max 131071 --order $order"
+  check "--count 300000 --distinct 2 --min 0 --max 4294967295 --order $order"
+  check "--count 300001 --distinct 299999 --min 4000000000 --order $order"
+done
+echo "round trip: $failures failures"
+[ "$failures" = 0 ]

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "distinct_counter.h"
+#include "value_generator.h"
+
+namespace {
+
+std::vector<std::uint32_t> generate_all(const GenerateSpec& spec) {
+  std::vector<std::uint32_t> values(spec.count);
+  ValueGenerator(spec).fill(0, values);
+  return values;
+}
+
+struct SpecCase {
+  const char* name;
+  GenerateSpec spec;
+};
+
+class GeneratedStreams : public testing::TestWithParam<SpecCase> {};
+
+// Whatever the order: every value in range, exactly `distinct` different
+// ones, and any stretch made on its own equal to the same stretch of the
+// whole (blocks are made independently, on several threads).
+TEST_P(GeneratedStreams, HoldExactlyTheDistinctValuesAskedFor) {
+  const GenerateSpec& spec = GetParam().spec;
+  const std::vector<std::uint32_t> values = generate_all(spec);
+  const std::set<std::uint32_t> distinct(values.begin(), values.end());
+  EXPECT_EQ(distinct.size(), spec.distinct);
+  if (!values.empty()) {
+    EXPECT_GE(*distinct.begin(), spec.minimum);
+    EXPECT_LE(*distinct.rbegin(), spec.maximum);
+  }
+
+  const ValueGenerator generator(spec);
+  for (const std::uint32_t first : {1U, spec.count / 3, spec.count - 1}) {
+    if (first >= spec.count) {
+      continue;
+    }
+    std::vector<std::uint32_t> stretch(
+        std::min<std::uint32_t>(spec.count - first, 777));
+    generator.fill(first, stretch);
+    EXPECT_TRUE(
+        std::equal(stretch.begin(), stretch.end(), values.begin() + first))
+        << "from position " << first;
+  }
+
+  if (spec.order == Order::sorted) {
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  }
+  if (spec.order == Order::runs) {
+    // Each value forms one run: it never comes back after another value.
+    std::set<std::uint32_t> finished;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      if (values[i] != values[i - 1]) {
+        EXPECT_TRUE(finished.insert(values[i - 1]).second);
+        EXPECT_EQ(finished.count(values[i]), 0U) << "at " << i;
+      }
+    }
+  }
+}
+
+GenerateSpec spec(std::uint32_t count, std::uint32_t distinct,
+                  std::uint32_t minimum, std::uint32_t maximum, Order order,
+                  std::uint64_t seed = 0) {
+  return {count, distinct, minimum, maximum, seed, order};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GeneratedStreams,
+    testing::Values(
+        SpecCase{"one", spec(1, 1, 0, UINT32_MAX, Order::random)},
+        SpecCase{"all_distinct",
+                 spec(5000, 5000, 0, UINT32_MAX, Order::random)},
+        SpecCase{"few_distinct",
+                 spec(20000, 7, 0, UINT32_MAX, Order::random, 9)},
+        SpecCase{"half_distinct",
+                 spec(4099, 2049, 0, UINT32_MAX, Order::random)},
+        SpecCase{"whole_narrow_range", spec(3000, 16, 100, 115, Order::random)},
+        SpecCase{"top_of_range",
+                 spec(3000, 3, UINT32_MAX - 2, UINT32_MAX, Order::random)},
+        SpecCase{"single_value_range", spec(100, 1, 42, 42, Order::random)},
+        SpecCase{"sorted", spec(10007, 101, 0, UINT32_MAX, Order::sorted)},
+        SpecCase{"sorted_all_distinct", spec(999, 999, 5, 2000, Order::sorted)},
+        SpecCase{"runs", spec(10007, 101, 0, UINT32_MAX, Order::runs, 4)},
+        SpecCase{"runs_all_distinct", spec(999, 999, 0, 998, Order::runs)}),
+    [](const testing::TestParamInfo<SpecCase>& row) { return row.param.name; });
+
+TEST(GeneratedStreams, SeedChangesTheValuesButNotTheirNumber) {
+  const auto a = generate_all(spec(1000, 10, 0, UINT32_MAX, Order::random, 1));
+  const auto b = generate_all(spec(1000, 10, 0, UINT32_MAX, Order::random, 2));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::set(b.begin(), b.end()).size(), 10U);
+}
+
+TEST(Permutation, IsABijection) {
+  for (const std::uint64_t size :
+       {1ULL, 2ULL, 3ULL, 5ULL, 64ULL, 1000ULL, 4097ULL}) {
+    const Permutation permutation(size, 17);
+    std::vector<bool> hit(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const std::uint32_t image = permutation(i);
+      ASSERT_LT(image, size);
+      EXPECT_FALSE(hit[image]) << "size " << size << " image " << image;
+      hit[image] = true;
+    }
+  }
+}
+
+struct ProblemCase {
+  GenerateSpec spec;
+  const char* problem;  // nullptr: valid
+};
+
+TEST(GenerateSpec, ProblemsAreNamed) {
+  const ProblemCase cases[] = {
+      {spec(0, 0, 0, UINT32_MAX, Order::random), nullptr},
+      {spec(UINT32_MAX, UINT32_MAX, 0, UINT32_MAX, Order::random), nullptr},
+      {spec(10, 2, 7, 8, Order::random), nullptr},
+      {spec(3, 4, 0, UINT32_MAX, Order::random), "greater than --count"},
+      {spec(3, 0, 0, UINT32_MAX, Order::random), "--distinct is 0"},
+      {spec(9, 3, 7, 8, Order::random), "number of values in [--min, --max]"},
+      {spec(1, 1, 8, 7, Order::random), "--min is greater than --max"},
+  };
+  for (const ProblemCase& row : cases) {
+    const char* problem = generate_spec_problem(row.spec);
+    if (row.problem == nullptr) {
+      EXPECT_EQ(problem, nullptr) << problem;
+    } else {
+      ASSERT_NE(problem, nullptr) << row.problem;
+      EXPECT_NE(std::string(problem).find(row.problem), std::string::npos)
+          << problem;
+    }
+  }
+}
+
+TEST(DistinctCounter, CountsExactlyInListAndBitmapModes) {
+  DistinctCounter few;
+  for (const std::uint32_t value : {5U, 0U, UINT32_MAX, 5U, 0U}) {
+    few.add(value);
+  }
+  EXPECT_EQ(few.count(), 3U);
+
+  // Past the list's limit the counter moves to a bitmap; values added
+  // before and after the move must count once each.
+  DistinctCounter many;
+  const std::uint32_t total = 5'000'000;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    many.add((i % 3'000'000U) * 1429U);  // 3 million distinct values
+  }
+  many.add(UINT32_MAX);
+  EXPECT_EQ(many.count(), 3'000'001U);
+}
+
+}  // namespace
