@@ -22,8 +22,10 @@ void scan_values_avx512(const unsigned char* bytes, std::size_t count,
 
 namespace {
 // __builtin_cpu_supports also checks that the OS saves the wider registers.
-bool has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
-bool has_avx512() { return __builtin_cpu_supports("avx512f") != 0; }
+bool has_avx2() { return static_cast<bool>(__builtin_cpu_supports("avx2")); }
+bool has_avx512() {
+  return static_cast<bool>(__builtin_cpu_supports("avx512f"));
+}
 
 constexpr std::array variants{
     ScanVariant{"plain", scan_values_plain, always},

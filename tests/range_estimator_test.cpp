@@ -24,8 +24,7 @@ TEST_P(RangeEstimatorCases, Estimate) {
   EXPECT_EQ(estimator.estimate(), GetParam().expected);
 }
 
-const std::vector<std::uint32_t> many_same(std::size_t count,
-                                           std::uint32_t value) {
+std::vector<std::uint32_t> many_same(std::size_t count, std::uint32_t value) {
   return std::vector<std::uint32_t>(count, value);
 }
 

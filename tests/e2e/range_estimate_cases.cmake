@@ -66,3 +66,13 @@ range_estimate_case(NAME stdout_full STATUS 1 STDOUT full POSIX_ONLY
   INPUT "00000000 07000000" ERROR "cannot write standard output: No space left on device")
 range_estimate_case(NAME stdout_closed STATUS 1 STDOUT closed POSIX_ONLY
   INPUT "00000000 07000000" ERROR "cannot write standard output: ")
+
+# A 5-value stream cut at every byte offset fails; whole, it succeeds.
+set(five_values "050000000a000000140000001e000000280000003200000005000000")
+foreach(cut RANGE 0 27)
+  math(EXPR hex_length "${cut} * 2")
+  string(SUBSTRING "${five_values}" 0 ${hex_length} head)
+  range_estimate_case(NAME five_values_cut_at_${cut} INPUT "${head}" STATUS 1)
+endforeach()
+range_estimate_case(NAME five_values_whole INPUT "${five_values}"
+  EXPECT "Out: 5.00\nCorrect: 5\n")

@@ -31,7 +31,9 @@ bool refuse_terminal_output() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
                "u32stream"};
   app.set_version_flag("--version", "u32stream " U32STREAM_VERSION);
@@ -109,4 +111,17 @@ int main(int argc, char** argv) {
     return run_decode();
   }
   return run_info();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory (a huge stream held by encode or decode) is the only
+  // exception expected here; it ends the run like any other failure.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    report("%s", error.what());
+    return exit_bad_input;
+  }
 }

@@ -54,7 +54,7 @@ Permutation::Permutation(std::uint64_t size, std::uint64_t seed)
 std::uint64_t Permutation::mix(std::uint64_t x) const {
   // Each step is a bijection on [0, mask_]: adding a key, multiplying by
   // an odd number, and folding high bits into low ones.
-  for (int round = 0; round < 2; ++round) {
+  for (std::size_t round = 0; round < 2; ++round) {
     x = ((x + keys_[2 * round]) * keys_[2 * round + 1]) & mask_;
     x ^= x >> shift_;
   }
