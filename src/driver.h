@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "io.h"
+#include "source_sink.h"
 
 inline constexpr int exit_success = 0;
 inline constexpr int exit_failure = 1;

@@ -37,7 +37,7 @@ Line truncated_input_text(const StreamPosition& position) {
   const unsigned long long expected = stream_format::minimum_size(
       position.field == Field::value_count ? 0 : position.value_count);
   const unsigned long long found = position.bytes_read;
-  const std::size_t partial = position.partial_size;
+  const auto partial = static_cast<unsigned>(position.partial_size);
   const unsigned count = position.value_count;
   const unsigned read = position.values_read;
 
@@ -50,7 +50,7 @@ Line truncated_input_text(const StreamPosition& position) {
             expected);
       }
       return format_line(
-          "input ends after %zu of the 4 bytes of the value count (expected "
+          "input ends after %u of the 4 bytes of the value count (expected "
           "at least %llu bytes, found %llu)",
           partial, expected, found);
     case Field::values:
@@ -61,7 +61,7 @@ Line truncated_input_text(const StreamPosition& position) {
             read, count, expected, found);
       }
       return format_line(
-          "input ends after %u of %u values and %zu of the 4 bytes of the "
+          "input ends after %u of %u values and %u of the 4 bytes of the "
           "next (expected at least %llu bytes, found %llu)",
           read, count, partial, expected, found);
     case Field::reference:
@@ -72,7 +72,7 @@ Line truncated_input_text(const StreamPosition& position) {
             count, expected, found);
       }
       return format_line(
-          "input ends after %zu of the 4 bytes of the reference (expected at "
+          "input ends after %u of the 4 bytes of the reference (expected at "
           "least %llu bytes, found %llu)",
           partial, expected, found);
     case Field::done:

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "io.h"
+#include "source_sink.h"
 
 // Everything that differs between POSIX and Windows. The rest of the code
 // never sees an #ifdef for the operating system.

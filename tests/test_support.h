@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io.h"
+#include "source_sink.h"
 #include "stream_format.h"
 
 namespace test_support {

@@ -105,6 +105,9 @@ if [ "$stdout_mode" = capture ]; then
   fi
 fi
 
+if [ "$crlf" = 1 ]; then
+  sed -i 's/\r$//' "$work/stderr"
+fi
 stderr_lines=$(wc -l < "$work/stderr")
 if [ -n "$error_pattern" ]; then
   if [ "$stderr_lines" != 1 ] || ! grep -Eq -- "$error_pattern" "$work/stderr"; then
