@@ -18,6 +18,10 @@ void prepare_standard_input();
 // range-estimate itself keeps standard output in text mode.
 void use_binary_standard_output();
 
+// How many bytes standard input still holds when it is a regular file, or
+// -1 when that cannot be known (a pipe, a terminal).
+long long standard_input_bytes_left();
+
 // One block read from standard input, retried when interrupted by a signal.
 ReadResult read_standard_input(std::span<unsigned char> into);
 

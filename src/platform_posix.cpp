@@ -48,6 +48,18 @@ void prepare_standard_input() {
 
 void use_binary_standard_output() {}
 
+long long standard_input_bytes_left() {
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (offset < 0 || offset > status.st_size) {
+    return -1;
+  }
+  return static_cast<long long>(status.st_size - offset);
+}
+
 ReadResult read_standard_input(std::span<unsigned char> into) {
   for (;;) {
     const ssize_t size = read(STDIN_FILENO, into.data(), into.size());

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,19 @@ void prepare_standard_input() {
 void use_binary_standard_output() {
   (void)std::fflush(stdout);
   (void)_setmode(_fileno(stdout), _O_BINARY);
+}
+
+long long standard_input_bytes_left() {
+  struct _stat64 status {};
+  const int fd = _fileno(stdin);
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+    return -1;
+  }
+  const long long offset = _lseeki64(fd, 0, SEEK_CUR);
+  if (offset < 0 || offset > status.st_size) {
+    return -1;
+  }
+  return status.st_size - offset;
 }
 
 ReadResult read_standard_input(std::span<unsigned char> into) {

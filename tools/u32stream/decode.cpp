@@ -10,6 +10,7 @@
 #include "field_reader.h"
 #include "platform.h"
 #include "report.h"
+#include "stream_format.h"
 
 namespace {
 
@@ -53,14 +54,37 @@ class TextWriter {
 
 int run_decode() {
   platform::prepare_standard_input();
+  const long long available = platform::standard_input_bytes_left();
   FieldReader reader;
   StreamHeader header;
   StreamPosition position{};
-  // Held until the reference has been read, so a short stream prints
-  // nothing.
+  TextWriter out;
+  // A regular file long enough for the whole stream is decoded straight
+  // through. Otherwise the values are held (4 bytes each) until the
+  // reference has been read, so that a short stream prints nothing.
+  bool direct = false;
+  bool decided = false;
   std::vector<std::uint32_t> values;
-  if (!read_stream(reader, header, position,
-                   [&](std::uint32_t value) { values.push_back(value); })) {
+  const bool complete =
+      read_stream(reader, header, position, [&](std::uint32_t value) {
+        if (!decided) {
+          decided = true;
+          direct = available >= 0 &&
+                   static_cast<unsigned long long>(available) >=
+                       stream_format::minimum_size(header.value_count);
+          if (direct) {
+            out.line("# count ", header.value_count);
+          }
+        }
+        if (direct) {
+          out.line("", value);
+        } else {
+          values.push_back(value);
+        }
+      });
+  if (!complete) {
+    // Only a file that shrank while being read gets here with output
+    // already written.
     return report_read_failure(reader.error(), position);
   }
   const std::uint64_t trailing = reader.skip_to_end();
@@ -72,10 +96,11 @@ int run_decode() {
            static_cast<unsigned long long>(trailing), trailing == 1 ? "" : "s");
   }
 
-  TextWriter out;
-  out.line("# count ", header.value_count);
-  for (const std::uint32_t value : values) {
-    out.line("", value);
+  if (!direct) {
+    out.line("# count ", header.value_count);
+    for (const std::uint32_t value : values) {
+      out.line("", value);
+    }
   }
   out.line("# reference ", header.reference);
   return finish_output(out.finish());
