@@ -50,6 +50,7 @@ class StandardStream final : public TextSink {
 
 int main() {
   platform::prepare_standard_input();
+  platform::report_broken_pipes();
   StandardInput input;
   StandardStream output{stdout};
   StandardStream errors{stderr};

@@ -14,6 +14,10 @@ namespace platform {
 // nothing it does can fail the run.
 void prepare_standard_input();
 
+// Makes a write into a pipe whose reader has gone fail with EPIPE instead of
+// ending the process, so that it is reported like any other write error.
+void report_broken_pipes();
+
 // Puts standard output into binary mode, for tools that write streams.
 // range-estimate itself keeps standard output in text mode.
 void use_binary_standard_output();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,8 @@ void prepare_standard_input() {
   }
 #endif
 }
+
+void report_broken_pipes() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 void use_binary_standard_output() {}
 

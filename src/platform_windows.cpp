@@ -19,6 +19,9 @@ void prepare_standard_input() {
   (void)_setmode(_fileno(stdin), _O_BINARY);
 }
 
+// Windows has no SIGPIPE: such a write already fails with an error.
+void report_broken_pipes() {}
+
 void use_binary_standard_output() {
   (void)std::fflush(stdout);
   (void)_setmode(_fileno(stdout), _O_BINARY);

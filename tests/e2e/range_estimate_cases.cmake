@@ -66,6 +66,8 @@ range_estimate_case(NAME stdout_full STATUS 1 STDOUT full POSIX_ONLY
   INPUT "00000000 07000000" ERROR "cannot write standard output: No space left on device")
 range_estimate_case(NAME stdout_closed STATUS 1 STDOUT closed POSIX_ONLY
   INPUT "00000000 07000000" ERROR "cannot write standard output: ")
+range_estimate_case(NAME stdout_broken_pipe STATUS 1 STDOUT broken_pipe POSIX_ONLY
+  INPUT "00000000 07000000" ERROR "cannot write standard output: Broken pipe")
 
 # A 5-value stream cut at every byte offset fails; whole, it succeeds.
 set(five_values "050000000a000000140000001e000000280000003200000005000000")

@@ -8,7 +8,8 @@
 #     --input-text TEXT standard input as text, with \n escapes
 #     --pipe            feed the input through a pipe instead of a file
 #     --stdin MODE      file (default), closed, directory
-#     --stdout MODE     capture (default), full (/dev/full), closed
+#     --stdout MODE     capture (default), full (/dev/full), closed,
+#                       broken_pipe (a pipe with no reader left)
 #     --status N        expected exit status
 #     --expect TEXT     expected standard output, with \n escapes
 #     --expect-bytes SPEC  expected standard output, written like --input
@@ -67,6 +68,14 @@ run() {
     capture) "$@" > "$work/stdout" 2> "$work/stderr" ;;
     full) "$@" > /dev/full 2> "$work/stderr" ;;
     closed) "$@" >&- 2> "$work/stderr" ;;
+    broken_pipe)
+      # Opening the FIFO read-write first keeps the write-only open from
+      # blocking; closing that leaves a pipe nobody reads.
+      mkfifo "$work/fifo"
+      exec 3<> "$work/fifo" 4> "$work/fifo" 3<&-
+      "$@" >&4 2> "$work/stderr" || { local status=$?; exec 4>&-; return $status; }
+      exec 4>&-
+      ;;
   esac
 }
 case "$stdin_mode" in
