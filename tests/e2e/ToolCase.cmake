@@ -8,6 +8,13 @@
 # the cross-compiling emulator where there is one) and checks its exit
 # status, standard output and standard error. A non-zero STATUS must come
 # with one line on standard error that starts with "<target>: ".
+# Under Wine, the first start creates the Wine prefix (about 15 s) and says
+# so on standard error; one setup test does that before any case runs.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST emulator.start)
+  add_test(NAME emulator.start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(emulator.start PROPERTIES FIXTURES_SETUP emulator TIMEOUT 300)
+endif()
+
 function(tool_case)
   cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY"
     "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;ERROR;TIMEOUT"
@@ -47,6 +54,9 @@ function(tool_case)
     set(CASE_TIMEOUT 60)
   endif()
   set_tests_properties(${test_name} PROPERTIES TIMEOUT ${CASE_TIMEOUT} LABELS e2e)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED emulator)
+  endif()
 endfunction()
 
 function(range_estimate_case)
