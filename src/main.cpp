@@ -14,6 +14,8 @@ namespace {
 // and keeps peak resident memory near 3 MiB.
 constexpr std::size_t block_size = std::size_t{1} << 18;
 alignas(64) unsigned char block[block_size];
+// Standard output's buffer, so that the C library does not allocate one.
+char output_buffer[256];
 
 class StandardInput final : public ByteSource {
  public:
@@ -51,6 +53,7 @@ class StandardStream final : public TextSink {
 int main() {
   platform::prepare_standard_input();
   platform::report_broken_pipes();
+  (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   StandardInput input;
   StandardStream output{stdout};
   StandardStream errors{stderr};

@@ -1,6 +1,7 @@
 #include "scan_values.h"
 
 #include <array>
+#include <atomic>
 
 #include "scan_loop.h"
 
@@ -52,10 +53,19 @@ ScanFunction fastest_supported() {
   }
   return scan_values_plain;
 }
+
+// Chosen on the first call. A plain atomic rather than a function-local
+// static, whose guard would pull the C++ runtime's exception machinery, and
+// its heap, into range-estimate.
+std::atomic<ScanFunction> chosen{nullptr};
 }  // namespace
 
 void scan_values(const unsigned char* bytes, std::size_t count,
                  RangeEstimator& estimator) {
-  static const ScanFunction chosen = fastest_supported();
-  chosen(bytes, count, estimator);
+  ScanFunction function = chosen.load(std::memory_order_relaxed);
+  if (function == nullptr) {
+    function = fastest_supported();
+    chosen.store(function, std::memory_order_relaxed);
+  }
+  function(bytes, count, estimator);
 }
