@@ -89,3 +89,11 @@ add_test(NAME u32stream.round_trip
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/round_trip.sh
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
+
+# Progress bar and binary-to-terminal refusal, under a pseudo-terminal.
+find_program(SCRIPT_PROGRAM script)
+if(SCRIPT_PROGRAM AND NOT WIN32)
+  add_test(NAME u32stream.terminal
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.terminal PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
