@@ -101,11 +101,13 @@ void ValueGenerator::fill(std::uint32_t first,
     for (std::uint32_t& value : out) {
       // Shuffled positions below `distinct` give each distinct value once;
       // the rest pick one at random.
+      // Both picks are computed so the choice compiles to a conditional
+      // move: with distinct near count / 2 a branch here mispredicts half
+      // the time.
       const std::uint32_t shuffled = positions_(position++);
-      const std::uint32_t j =
-          shuffled < distinct ? shuffled
-                              : static_cast<std::uint32_t>(scale(
-                                    hash32(shuffled, spill_key_), distinct));
+      const auto spilled = static_cast<std::uint32_t>(
+          scale(hash32(shuffled, spill_key_), distinct));
+      const std::uint32_t j = shuffled < distinct ? shuffled : spilled;
       value = distinct_value(j);
     }
     return;
