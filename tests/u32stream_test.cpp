@@ -8,6 +8,7 @@
 
 #include "distinct_counter.h"
 #include "value_generator.h"
+#include "value_store.h"
 
 namespace {
 
@@ -155,6 +156,38 @@ TEST(DistinctCounter, CountsExactlyInListAndBitmapModes) {
   }
   many.add(UINT32_MAX);
   EXPECT_EQ(many.count(), 3'000'001U);
+}
+
+TEST(ValueStore, KeepsOrderAndCountsDistinctAcrossChunks) {
+  // Three chunks and a bit. i * 7919 mod the prime 1,000,003 takes every
+  // residue once per 1,000,003 positions, so each value recurs in other
+  // chunks and there are exactly 1,000,003 of them.
+  auto value_at = [](std::uint32_t i) {
+    return static_cast<std::uint32_t>(std::uint64_t{i} * 7919 % 1'000'003);
+  };
+  ValueStore store;
+  const std::uint32_t total = 3'500'000;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    store.push_back(value_at(i));
+  }
+  store.push_back(UINT32_MAX);
+  EXPECT_EQ(store.size(), total + 1);
+
+  std::uint32_t position = 0;
+  bool in_order = true;
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    for (const std::uint32_t value : chunk) {
+      const std::uint32_t expected =
+          position < total ? value_at(position) : UINT32_MAX;
+      in_order = in_order && value == expected;
+      ++position;
+    }
+  });
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(position, total + 1);
+  EXPECT_EQ(store.sort_and_count_distinct(), 1'000'004U);
+
+  EXPECT_EQ(ValueStore().sort_and_count_distinct(), 0U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "report.h"
 #include "stream_format.h"
+#include "value_store.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int run_decode() {
   // reference has been read, so that a short stream prints nothing.
   bool direct = false;
   bool decided = false;
-  std::vector<std::uint32_t> values;
+  ValueStore values;
   const bool complete =
       read_stream(reader, header, position, [&](std::uint32_t value) {
         if (!decided) {
@@ -98,9 +99,11 @@ int run_decode() {
 
   if (!direct) {
     out.line("# count ", header.value_count);
-    for (const std::uint32_t value : values) {
-      out.line("", value);
-    }
+    values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+      for (const std::uint32_t value : chunk) {
+        out.line("", value);
+      }
+    });
   }
   out.line("# reference ", header.reference);
   return finish_output(out.finish());

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "platform.h"
 #include "report.h"
+#include "value_store.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 // and turns each into a value; stops at the first bad token.
 class NumberParser {
  public:
-  explicit NumberParser(std::vector<std::uint32_t>& values) : values_(values) {}
+  explicit NumberParser(ValueStore& values) : values_(values) {}
 
   // False once a token was bad; the reason has been reported.
   bool feed(std::span<const unsigned char> text) {
@@ -80,7 +81,7 @@ class NumberParser {
     return true;
   }
 
-  std::vector<std::uint32_t>& values_;
+  ValueStore& values_;
   std::string token_;
   unsigned long long line_ = 1;
   bool in_comment_ = false;
@@ -92,7 +93,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
   platform::prepare_standard_input();
   // The count comes first, so every value is held (4 bytes each) until the
   // input ends; nothing is written for bad input.
-  std::vector<std::uint32_t> values;
+  ValueStore values;
   NumberParser parser(values);
   std::vector<unsigned char> block(std::size_t{1} << 20);
   for (;;) {
@@ -115,14 +116,12 @@ int run_encode(std::optional<std::uint32_t> reference) {
   platform::use_binary_standard_output();
   BinaryWriter out;
   out.write_u32(static_cast<std::uint32_t>(values.size()));
-  out.write_u32s(values);
-  if (!reference) {
-    // The values are written; sorting them in place counts the distinct
-    // ones without a second copy.
-    std::sort(values.begin(), values.end());
-    reference = static_cast<std::uint32_t>(
-        std::unique(values.begin(), values.end()) - values.begin());
-  }
-  out.write_u32(*reference);
+  values.for_each_chunk(
+      [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
+  // The values are written; reordering them now counts the distinct ones
+  // without a second copy.
+  out.write_u32(
+      reference ? *reference
+                : static_cast<std::uint32_t>(values.sort_and_count_distinct()));
   return finish_output(out.finish());
 }

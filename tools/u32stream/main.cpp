@@ -1,5 +1,6 @@
 // u32stream: makes, reads and checks the binary streams range-estimate reads.
 #include <CLI/CLI.hpp>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -116,10 +117,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Out of memory (a huge stream held by encode or decode) is the only
-  // exception expected here; it ends the run like any other failure.
+  // Running out of memory (a huge stream held by encode or decode) is the
+  // only exception expected here; it ends the run like any other failure.
   try {
     return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory holding the values; decode reads a file without "
+        "holding them");
+    return exit_bad_input;
   } catch (const std::exception& error) {
     report("%s", error.what());
     return exit_bad_input;

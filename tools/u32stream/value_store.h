@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// Values held in memory until a stream can be written: 4 bytes a value in
+// fixed chunks, so growing never copies and never holds the values twice,
+// as a doubling vector would.
+class ValueStore {
+ public:
+  void push_back(std::uint32_t value) {
+    if (used_ == chunk_values) {
+      chunks_.push_back(std::make_unique<std::uint32_t[]>(chunk_values));
+      used_ = 0;
+    }
+    chunks_.back()[used_++] = value;
+  }
+
+  [[nodiscard]] std::uint64_t size() const {
+    return chunks_.empty()
+               ? 0
+               : (chunks_.size() - 1) * std::uint64_t{chunk_values} + used_;
+  }
+
+  // The number of distinct values, counted in place: sorts each chunk,
+  // then merges them. Leaves the values reordered.
+  std::uint64_t sort_and_count_distinct();
+
+  // Calls visit(span) for each stretch of values, in order.
+  template <typename Visit>
+  void for_each_chunk(Visit&& visit) const {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      const std::size_t size = i + 1 == chunks_.size() ? used_ : chunk_values;
+      visit(std::span<const std::uint32_t>(chunks_[i].get(), size));
+    }
+  }
+
+ private:
+  // 4 MiB a chunk: at most that much is ever allocated and unused.
+  static constexpr std::size_t chunk_values = std::size_t{1} << 20;
+
+  std::vector<std::unique_ptr<std::uint32_t[]>> chunks_;
+  std::size_t used_ = chunk_values;
+};
