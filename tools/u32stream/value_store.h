@@ -20,9 +20,10 @@ class ValueStore {
   }
 
   [[nodiscard]] std::uint64_t size() const {
-    return chunks_.empty()
-               ? 0
-               : (chunks_.size() - 1) * std::uint64_t{chunk_values} + used_;
+    if (chunks_.empty()) {
+      return 0;
+    }
+    return (chunks_.size() - 1) * std::uint64_t{chunk_values} + used_;
   }
 
   // The number of distinct values, counted in place: sorts each chunk,
