@@ -12,49 +12,49 @@
 
 namespace {
 
-std::vector<std::uint32_t> generate_all(const GenerateSpec& spec) {
-  std::vector<std::uint32_t> values(spec.count);
-  ValueGenerator(spec).fill(0, values);
+std::vector<std::uint32_t> generate_all(const GenerateOptions& options) {
+  std::vector<std::uint32_t> values(options.count);
+  ValueGenerator(options).fill(0, values);
   return values;
 }
 
-struct SpecCase {
+struct OptionsCase {
   const char* name;
-  GenerateSpec spec;
+  GenerateOptions options;
 };
 
-class GeneratedStreams : public testing::TestWithParam<SpecCase> {};
+class GeneratedStreams : public testing::TestWithParam<OptionsCase> {};
 
 // Whatever the order: every value in range, exactly `distinct` different
 // ones, and any stretch made on its own equal to the same stretch of the
 // whole (blocks are made independently, on several threads).
 TEST_P(GeneratedStreams, HoldExactlyTheDistinctValuesAskedFor) {
-  const GenerateSpec& spec = GetParam().spec;
-  const std::vector<std::uint32_t> values = generate_all(spec);
+  const GenerateOptions& options = GetParam().options;
+  const std::vector<std::uint32_t> values = generate_all(options);
   const std::set<std::uint32_t> distinct(values.begin(), values.end());
-  EXPECT_EQ(distinct.size(), spec.distinct);
+  EXPECT_EQ(distinct.size(), options.distinct);
   if (!values.empty()) {
-    EXPECT_GE(*distinct.begin(), spec.minimum);
-    EXPECT_LE(*distinct.rbegin(), spec.maximum);
+    EXPECT_GE(*distinct.begin(), options.minimum);
+    EXPECT_LE(*distinct.rbegin(), options.maximum);
   }
 
-  const ValueGenerator generator(spec);
-  for (const std::uint32_t first : {1U, spec.count / 3, spec.count - 1}) {
-    if (first >= spec.count) {
+  const ValueGenerator generator(options);
+  for (const std::uint32_t first : {1U, options.count / 3, options.count - 1}) {
+    if (first >= options.count) {
       continue;
     }
     std::vector<std::uint32_t> stretch(
-        std::min<std::uint32_t>(spec.count - first, 777));
+        std::min<std::uint32_t>(options.count - first, 777));
     generator.fill(first, stretch);
     EXPECT_TRUE(
         std::equal(stretch.begin(), stretch.end(), values.begin() + first))
         << "from position " << first;
   }
 
-  if (spec.order == Order::sorted) {
+  if (options.order == Order::sorted) {
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   }
-  if (spec.order == Order::runs) {
+  if (options.order == Order::runs) {
     // Each value forms one run: it never comes back after another value.
     std::set<std::uint32_t> finished;
     for (std::size_t i = 1; i < values.size(); ++i) {
@@ -66,35 +66,45 @@ TEST_P(GeneratedStreams, HoldExactlyTheDistinctValuesAskedFor) {
   }
 }
 
-GenerateSpec spec(std::uint32_t count, std::uint32_t distinct,
-                  std::uint32_t minimum, std::uint32_t maximum, Order order,
-                  std::uint64_t seed = 0) {
+GenerateOptions make_options(std::uint32_t count, std::uint32_t distinct,
+                             std::uint32_t minimum, std::uint32_t maximum,
+                             Order order, std::uint64_t seed = 0) {
   return {count, distinct, minimum, maximum, seed, order};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GeneratedStreams,
     testing::Values(
-        SpecCase{"one", spec(1, 1, 0, UINT32_MAX, Order::random)},
-        SpecCase{"all_distinct",
-                 spec(5000, 5000, 0, UINT32_MAX, Order::random)},
-        SpecCase{"few_distinct",
-                 spec(20000, 7, 0, UINT32_MAX, Order::random, 9)},
-        SpecCase{"half_distinct",
-                 spec(4099, 2049, 0, UINT32_MAX, Order::random)},
-        SpecCase{"whole_narrow_range", spec(3000, 16, 100, 115, Order::random)},
-        SpecCase{"top_of_range",
-                 spec(3000, 3, UINT32_MAX - 2, UINT32_MAX, Order::random)},
-        SpecCase{"single_value_range", spec(100, 1, 42, 42, Order::random)},
-        SpecCase{"sorted", spec(10007, 101, 0, UINT32_MAX, Order::sorted)},
-        SpecCase{"sorted_all_distinct", spec(999, 999, 5, 2000, Order::sorted)},
-        SpecCase{"runs", spec(10007, 101, 0, UINT32_MAX, Order::runs, 4)},
-        SpecCase{"runs_all_distinct", spec(999, 999, 0, 998, Order::runs)}),
-    [](const testing::TestParamInfo<SpecCase>& row) { return row.param.name; });
+        OptionsCase{"one", make_options(1, 1, 0, UINT32_MAX, Order::random)},
+        OptionsCase{"all_distinct",
+                    make_options(5000, 5000, 0, UINT32_MAX, Order::random)},
+        OptionsCase{"few_distinct",
+                    make_options(20000, 7, 0, UINT32_MAX, Order::random, 9)},
+        OptionsCase{"half_distinct",
+                    make_options(4099, 2049, 0, UINT32_MAX, Order::random)},
+        OptionsCase{"whole_narrow_range",
+                    make_options(3000, 16, 100, 115, Order::random)},
+        OptionsCase{"top_of_range", make_options(3000, 3, UINT32_MAX - 2,
+                                                 UINT32_MAX, Order::random)},
+        OptionsCase{"single_value_range",
+                    make_options(100, 1, 42, 42, Order::random)},
+        OptionsCase{"sorted",
+                    make_options(10007, 101, 0, UINT32_MAX, Order::sorted)},
+        OptionsCase{"sorted_all_distinct",
+                    make_options(999, 999, 5, 2000, Order::sorted)},
+        OptionsCase{"runs",
+                    make_options(10007, 101, 0, UINT32_MAX, Order::runs, 4)},
+        OptionsCase{"runs_all_distinct",
+                    make_options(999, 999, 0, 998, Order::runs)}),
+    [](const testing::TestParamInfo<OptionsCase>& row) {
+      return row.param.name;
+    });
 
 TEST(GeneratedStreams, SeedChangesTheValuesButNotTheirNumber) {
-  const auto a = generate_all(spec(1000, 10, 0, UINT32_MAX, Order::random, 1));
-  const auto b = generate_all(spec(1000, 10, 0, UINT32_MAX, Order::random, 2));
+  const auto a =
+      generate_all(make_options(1000, 10, 0, UINT32_MAX, Order::random, 1));
+  const auto b =
+      generate_all(make_options(1000, 10, 0, UINT32_MAX, Order::random, 2));
   EXPECT_NE(a, b);
   EXPECT_EQ(std::set(b.begin(), b.end()).size(), 10U);
 }
@@ -114,22 +124,25 @@ TEST(Permutation, IsABijection) {
 }
 
 struct ProblemCase {
-  GenerateSpec spec;
+  GenerateOptions options;
   const char* problem;  // nullptr: valid
 };
 
-TEST(GenerateSpec, ProblemsAreNamed) {
+TEST(GenerateOptions, ProblemsAreNamed) {
   const ProblemCase cases[] = {
-      {spec(0, 0, 0, UINT32_MAX, Order::random), nullptr},
-      {spec(UINT32_MAX, UINT32_MAX, 0, UINT32_MAX, Order::random), nullptr},
-      {spec(10, 2, 7, 8, Order::random), nullptr},
-      {spec(3, 4, 0, UINT32_MAX, Order::random), "greater than --count"},
-      {spec(3, 0, 0, UINT32_MAX, Order::random), "--distinct is 0"},
-      {spec(9, 3, 7, 8, Order::random), "number of values in [--min, --max]"},
-      {spec(1, 1, 8, 7, Order::random), "--min is greater than --max"},
+      {make_options(0, 0, 0, UINT32_MAX, Order::random), nullptr},
+      {make_options(UINT32_MAX, UINT32_MAX, 0, UINT32_MAX, Order::random),
+       nullptr},
+      {make_options(10, 2, 7, 8, Order::random), nullptr},
+      {make_options(3, 4, 0, UINT32_MAX, Order::random),
+       "greater than --count"},
+      {make_options(3, 0, 0, UINT32_MAX, Order::random), "--distinct is 0"},
+      {make_options(9, 3, 7, 8, Order::random),
+       "number of values in [--min, --max]"},
+      {make_options(1, 1, 8, 7, Order::random), "--min is greater than --max"},
   };
   for (const ProblemCase& row : cases) {
-    const char* problem = generate_spec_problem(row.spec);
+    const char* problem = generate_options_problem(row.options);
     if (row.problem == nullptr) {
       EXPECT_EQ(problem, nullptr) << problem;
     } else {

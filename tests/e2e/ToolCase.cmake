@@ -1,7 +1,7 @@
 # tool_case(TARGET <target> NAME <name> [ARGS <arg>...]
-#           [INPUT <spec> | INPUT_TEXT <text>] [PIPE] [STDIN file|closed|directory]
+#           [INPUT <bytes> | INPUT_TEXT <text>] [PIPE] [STDIN file|closed|directory]
 #           [STDOUT capture|full|closed] [STATUS <n>]
-#           [EXPECT <text> | EXPECT_BYTES <spec>] [ERROR <regex>]
+#           [EXPECT <text> | EXPECT_BYTES <bytes>] [ERROR <regex>]
 #           [TIMEOUT <seconds>] [POSIX_ONLY])
 #
 # Registers one end-to-end case: run_case.sh runs the built <target> (through

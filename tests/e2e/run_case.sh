@@ -3,7 +3,7 @@
 # standard output byte for byte, and its standard error.
 #
 #   run_case.sh [options] -- COMMAND...
-#     --input SPEC      bytes for standard input: hex fields ("03000000"),
+#     --input BYTES     standard input, written as: hex fields ("03000000"),
 #                       "zeros:N" (N zero bytes) and "u32:N" (N, 4 bytes LE)
 #     --input-text TEXT standard input as text, with \n escapes
 #     --pipe            feed the input through a pipe instead of a file
@@ -12,7 +12,7 @@
 #                       broken_pipe (a pipe with no reader left)
 #     --status N        expected exit status
 #     --expect TEXT     expected standard output, with \n escapes
-#     --expect-bytes SPEC  expected standard output, written like --input
+#     --expect-bytes BYTES  expected standard output, written like --input
 #     --crlf            expect CR LF line ends (text-mode output on Windows)
 #     --error REGEX     standard error must be one line matching REGEX;
 #                       without it, standard error must be empty
@@ -41,7 +41,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Writes the bytes that a SPEC of --input describes.
+# Writes the bytes that a BYTES argument (see --input) describes.
 write_bytes() {
   local token
   for token in $1; do

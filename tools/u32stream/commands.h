@@ -12,5 +12,5 @@ inline constexpr int exit_usage = 2;
 
 int run_encode(std::optional<std::uint32_t> reference);
 int run_decode();
-int run_generate(const GenerateSpec& spec);
+int run_generate(const GenerateOptions& options);
 int run_info();

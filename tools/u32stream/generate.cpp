@@ -27,33 +27,34 @@ unsigned worker_count() {
 
 }  // namespace
 
-int run_generate(const GenerateSpec& spec) {
+int run_generate(const GenerateOptions& options) {
   platform::use_binary_standard_output();
-  const ValueGenerator generator(spec);
-  const std::uint64_t total = stream_format::minimum_size(spec.count);
+  const ValueGenerator generator(options);
+  const std::uint64_t total = stream_format::minimum_size(options.count);
   Progress progress(total, total >= progress_threshold &&
                                platform::standard_error_is_terminal());
 
   BinaryWriter out;
-  out.write_u32(spec.count);
+  out.write_u32(options.count);
   const unsigned workers = worker_count();
   std::vector<std::vector<std::uint32_t>> blocks(
       workers, std::vector<std::uint32_t>(block_values));
   auto block_at = [&](std::uint64_t first, unsigned worker) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(
-        block_values, spec.count - std::min<std::uint64_t>(first, spec.count)));
+        block_values,
+        options.count - std::min<std::uint64_t>(first, options.count)));
     return std::span(blocks[worker]).first(size);
   };
 
   const std::uint64_t batch = std::uint64_t{block_values} * workers;
-  for (std::uint64_t first = 0; first < spec.count && !out.failed();
+  for (std::uint64_t first = 0; first < options.count && !out.failed();
        first += batch) {
     {
       std::vector<std::jthread> threads;
       for (unsigned worker = 1; worker < workers; ++worker) {
         const std::uint64_t start =
             first + std::uint64_t{block_values} * worker;
-        if (start < spec.count) {
+        if (start < options.count) {
           threads.emplace_back([&, start, worker] {
             generator.fill(static_cast<std::uint32_t>(start),
                            block_at(start, worker));
@@ -68,7 +69,7 @@ int run_generate(const GenerateSpec& spec) {
     }
     progress.update(out.bytes_written());
   }
-  out.write_u32(spec.distinct);
+  out.write_u32(options.distinct);
   const int status = finish_output(out.finish());
   progress.finish();
   return status;

@@ -57,22 +57,23 @@ int run(int argc, char** argv) {
                      "Write a stream as text: '# count N', the values one "
                      "per line, '# reference R'.");
 
-  GenerateSpec spec;
+  GenerateOptions options;
   std::string order = "random";
   CLI::App* generate = app.add_subcommand(
       "generate",
       "Write a stream of --count values with exactly --distinct different "
       "values in [--min, --max]; the reference is --distinct.");
-  generate->add_option("--count", spec.count, "Number of values.")->required();
-  generate
-      ->add_option("--distinct", spec.distinct, "Number of distinct values.")
+  generate->add_option("--count", options.count, "Number of values.")
       ->required();
-  generate->add_option("--min", spec.minimum, "Least allowed value.")
+  generate
+      ->add_option("--distinct", options.distinct, "Number of distinct values.")
+      ->required();
+  generate->add_option("--min", options.minimum, "Least allowed value.")
       ->capture_default_str();
-  generate->add_option("--max", spec.maximum, "Greatest allowed value.")
+  generate->add_option("--max", options.maximum, "Greatest allowed value.")
       ->capture_default_str();
   generate
-      ->add_option("--seed", spec.seed,
+      ->add_option("--seed", options.seed,
                    "Seed; the same arguments give the same bytes.")
       ->capture_default_str();
   generate->add_option("--order", order, "Order of the values.")
@@ -98,15 +99,15 @@ int run(int argc, char** argv) {
                           : std::nullopt);
   }
   if (generate->parsed()) {
-    spec.order = parse_order(order);
-    if (const char* problem = generate_spec_problem(spec)) {
+    options.order = parse_order(order);
+    if (const char* problem = generate_options_problem(options)) {
       report("%s", problem);
       return exit_usage;
     }
     if (refuse_terminal_output()) {
       return exit_usage;
     }
-    return run_generate(spec);
+    return run_generate(options);
   }
   if (app.got_subcommand("decode")) {
     return run_decode();

@@ -24,20 +24,21 @@ constexpr std::uint64_t scale(std::uint32_t x, std::uint64_t range) {
 
 }  // namespace
 
-const char* generate_spec_problem(const GenerateSpec& spec) {
-  if (spec.minimum > spec.maximum) {
+const char* generate_options_problem(const GenerateOptions& options) {
+  if (options.minimum > options.maximum) {
     return "--min is greater than --max";
   }
-  if (spec.distinct > spec.count) {
+  if (options.distinct > options.count) {
     return "--distinct is greater than --count: every distinct value must "
            "appear at least once";
   }
-  if (spec.distinct == 0 && spec.count > 0) {
+  if (options.distinct == 0 && options.count > 0) {
     return "--distinct is 0 but --count is not: values need at least one "
            "distinct value";
   }
-  const std::uint64_t width = std::uint64_t{spec.maximum} - spec.minimum + 1;
-  if (spec.distinct > width) {
+  const std::uint64_t width =
+      std::uint64_t{options.maximum} - options.minimum + 1;
+  if (options.distinct > width) {
     return "--distinct is greater than the number of values in [--min, "
            "--max]";
   }
@@ -71,21 +72,22 @@ std::uint32_t Permutation::operator()(std::uint32_t index) const {
   return static_cast<std::uint32_t>(x);
 }
 
-ValueGenerator::ValueGenerator(const GenerateSpec& spec)
-    : spec_(spec),
-      positions_(spec.count, split_mix(spec.seed ^ 0x706F736974696F6EULL)),
-      runs_(spec.distinct, split_mix(spec.seed ^ 0x72756E73ULL)),
-      gap_(spec.distinct == 0
+ValueGenerator::ValueGenerator(const GenerateOptions& options)
+    : options_(options),
+      positions_(options.count,
+                 split_mix(options.seed ^ 0x706F736974696F6EULL)),
+      runs_(options.distinct, split_mix(options.seed ^ 0x72756E73ULL)),
+      gap_(options.distinct == 0
                ? 0
-               : (std::uint64_t{spec.maximum} - spec.minimum + 1) /
-                     spec.distinct),
-      jitter_key_(split_mix(spec.seed ^ 0x6A6974746572ULL)),
-      spill_key_(split_mix(spec.seed ^ 0x7370696C6CULL)) {}
+               : (std::uint64_t{options.maximum} - options.minimum + 1) /
+                     options.distinct),
+      jitter_key_(split_mix(options.seed ^ 0x6A6974746572ULL)),
+      spill_key_(split_mix(options.seed ^ 0x7370696C6CULL)) {}
 
 std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
   // Value j sits somewhere in its own slot of gap_ values: distinct from
   // every other, increasing with j, and never past maximum.
-  return static_cast<std::uint32_t>(spec_.minimum + std::uint64_t{j} * gap_ +
+  return static_cast<std::uint32_t>(options_.minimum + std::uint64_t{j} * gap_ +
                                     scale(hash32(j, jitter_key_), gap_));
 }
 
@@ -94,9 +96,9 @@ void ValueGenerator::fill(std::uint32_t first,
   if (out.empty()) {
     return;
   }
-  const std::uint64_t count = spec_.count;
-  const std::uint64_t distinct = spec_.distinct;
-  if (spec_.order == Order::random) {
+  const std::uint64_t count = options_.count;
+  const std::uint64_t distinct = options_.distinct;
+  if (options_.order == Order::random) {
     std::uint32_t position = first;
     for (std::uint32_t& value : out) {
       // Shuffled positions below `distinct` give each distinct value once;
@@ -124,7 +126,8 @@ void ValueGenerator::fill(std::uint32_t first,
     if (run != current_run) {
       current_run = run;
       const auto j = static_cast<std::uint32_t>(run);
-      current_value = distinct_value(spec_.order == Order::runs ? runs_(j) : j);
+      current_value =
+          distinct_value(options_.order == Order::runs ? runs_(j) : j);
     }
     value = current_value;
     remainder += distinct;

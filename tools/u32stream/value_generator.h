@@ -6,7 +6,7 @@
 // The streams `u32stream generate` makes: `count` values drawn from exactly
 // `distinct` different values, all within [minimum, maximum], each of them
 // at least once. Everything is computed from the position and the seed, in
-// integer arithmetic, so the same spec gives the same values on every
+// integer arithmetic, so the same options gives the same values on every
 // machine and any stretch of the stream can be made on its own.
 enum class Order : std::uint8_t {
   random,  // the distinct values scattered evenly through the stream
@@ -14,7 +14,7 @@ enum class Order : std::uint8_t {
   runs,    // each distinct value in one run, the runs in random order
 };
 
-struct GenerateSpec {
+struct GenerateOptions {
   std::uint32_t count = 0;
   std::uint32_t distinct = 0;
   std::uint32_t minimum = 0;
@@ -23,8 +23,8 @@ struct GenerateSpec {
   Order order = Order::random;
 };
 
-// Why `spec` cannot be made, or nullptr when it can.
-const char* generate_spec_problem(const GenerateSpec& spec);
+// Why `options` cannot be made, or nullptr when it can.
+const char* generate_options_problem(const GenerateOptions& options);
 
 // A pseudo-random bijection on [0, size), size at most 2^32: a few rounds
 // of invertible mixing on the smallest power of two that holds size, with
@@ -45,7 +45,8 @@ class Permutation {
 
 class ValueGenerator {
  public:
-  explicit ValueGenerator(const GenerateSpec& spec);  // spec must be valid
+  explicit ValueGenerator(
+      const GenerateOptions& options);  // options must be valid
 
   // Writes the values at positions first, first + 1, ... into out.
   void fill(std::uint32_t first, std::span<std::uint32_t> out) const;
@@ -54,7 +55,7 @@ class ValueGenerator {
   [[nodiscard]] std::uint32_t distinct_value(std::uint32_t j) const;
 
  private:
-  GenerateSpec spec_;
+  GenerateOptions options_;
   Permutation positions_;  // random order: shuffles positions
   Permutation runs_;       // runs order: shuffles the runs
   std::uint64_t gap_;      // room per distinct value in [minimum, maximum]
