@@ -1,57 +1,12 @@
 // u32stream decode: a stream to text that `encode` reads back.
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "commands.h"
 #include "field_reader.h"
+#include "output_writer.h"
 #include "platform.h"
 #include "report.h"
 #include "stream_format.h"
 #include "value_store.h"
-
-namespace {
-
-// Text output in large blocks; keeps the first write error.
-class TextWriter {
- public:
-  TextWriter() : buffer_(std::size_t{1} << 20) {}
-
-  // One line: prefix (a few characters), value, line end.
-  void line(std::string_view prefix, std::uint32_t value) {
-    if (buffer_.size() - used_ < 64) {
-      flush();
-    }
-    char* next = buffer_.data() + used_;
-    std::memcpy(next, prefix.data(), prefix.size());
-    next = std::to_chars(next + prefix.size(), next + 63, value).ptr;
-    *next++ = '\n';
-    used_ = static_cast<std::size_t>(next - buffer_.data());
-  }
-
-  int finish() {
-    flush();
-    return error_;
-  }
-
- private:
-  void flush() {
-    if (used_ > 0 && error_ == 0 &&
-        std::fwrite(buffer_.data(), 1, used_, stdout) != used_) {
-      error_ = errno != 0 ? errno : EIO;
-    }
-    used_ = 0;
-  }
-
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
-  int error_ = 0;
-};
-
-}  // namespace
 
 int run_decode() {
   platform::prepare_standard_input();
@@ -59,7 +14,7 @@ int run_decode() {
   FieldReader reader;
   StreamHeader header;
   StreamPosition position{};
-  TextWriter out;
+  OutputWriter out;
   // A regular file long enough for the whole stream is decoded straight
   // through. Otherwise the values are held (4 bytes each) until the
   // reference has been read, so that a short stream prints nothing.
@@ -74,11 +29,11 @@ int run_decode() {
                    static_cast<unsigned long long>(available) >=
                        stream_format::minimum_size(header.value_count);
           if (direct) {
-            out.line("# count ", header.value_count);
+            out.write_line("# count ", header.value_count);
           }
         }
         if (direct) {
-          out.line("", value);
+          out.write_line("", value);
         } else {
           values.push_back(value);
         }
@@ -98,13 +53,13 @@ int run_decode() {
   }
 
   if (!direct) {
-    out.line("# count ", header.value_count);
+    out.write_line("# count ", header.value_count);
     values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
       for (const std::uint32_t value : chunk) {
-        out.line("", value);
+        out.write_line("", value);
       }
     });
   }
-  out.line("# reference ", header.reference);
+  out.write_line("# reference ", header.reference);
   return finish_output(out.finish());
 }

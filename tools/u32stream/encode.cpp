@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "binary_writer.h"
 #include "commands.h"
+#include "output_writer.h"
 #include "platform.h"
 #include "report.h"
 #include "value_store.h"
@@ -114,7 +114,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
   }
 
   platform::use_binary_standard_output();
-  BinaryWriter out;
+  OutputWriter out;
   out.write_u32(static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "binary_writer.h"
 #include "commands.h"
+#include "output_writer.h"
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
@@ -34,7 +34,7 @@ int run_generate(const GenerateOptions& options) {
   Progress progress(total, total >= progress_threshold &&
                                platform::standard_error_is_terminal());
 
-  BinaryWriter out;
+  OutputWriter out;
   out.write_u32(options.count);
   const unsigned workers = worker_count();
   std::vector<std::vector<std::uint32_t>> blocks(

@@ -1,7 +1,8 @@
-#include "binary_writer.h"
+#include "output_writer.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -11,9 +12,9 @@ namespace {
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 }  // namespace
 
-BinaryWriter::BinaryWriter() : buffer_(buffer_size) {}
+OutputWriter::OutputWriter() : buffer_(buffer_size) {}
 
-void BinaryWriter::flush() {
+void OutputWriter::flush() {
   if (used_ == 0 || error_ != 0) {
     used_ = 0;
     return;
@@ -25,7 +26,7 @@ void BinaryWriter::flush() {
   used_ = 0;
 }
 
-void BinaryWriter::write(std::span<const unsigned char> bytes) {
+void OutputWriter::write(std::span<const unsigned char> bytes) {
   while (!bytes.empty()) {
     if (used_ == buffer_.size()) {
       flush();
@@ -38,13 +39,13 @@ void BinaryWriter::write(std::span<const unsigned char> bytes) {
   }
 }
 
-void BinaryWriter::write_u32(std::uint32_t value) {
+void OutputWriter::write_u32(std::uint32_t value) {
   unsigned char field[4];
   stream_format::store_u32le(value, field);
   write(field);
 }
 
-void BinaryWriter::write_u32s(std::span<const std::uint32_t> values) {
+void OutputWriter::write_u32s(std::span<const std::uint32_t> values) {
   while (!values.empty()) {
     if (buffer_.size() - used_ < 4) {
       flush();
@@ -61,13 +62,22 @@ void BinaryWriter::write_u32s(std::span<const std::uint32_t> values) {
   }
 }
 
-int BinaryWriter::finish() {
-  flush();
-  if (error_ == 0) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      error_ = errno != 0 ? errno : EIO;
-    }
+void OutputWriter::write_line(std::string_view prefix, std::uint32_t value) {
+  // Formatted in place: a short prefix, 10 digits and a line end fit.
+  constexpr std::size_t longest = 32;
+  if (buffer_.size() - used_ < longest) {
+    flush();
   }
+  char* const start = reinterpret_cast<char*>(buffer_.data() + used_);
+  char* end = std::copy(prefix.begin(), prefix.end(), start);
+  end = std::to_chars(end, start + longest - 1, value).ptr;
+  *end++ = '\n';
+  const auto size = static_cast<std::size_t>(end - start);
+  used_ += size;
+  total_ += size;
+}
+
+int OutputWriter::finish() {
+  flush();
   return error_;
 }
