@@ -59,10 +59,13 @@ bool read_stream(FieldReader& reader, StreamHeader& header,
                  StreamPosition& position, OnValue&& on_value) {
   using Field = StreamPosition::Field;
   position = {Field::value_count, 0, 0, 0, 0};
-  if (!reader.next(header.value_count)) {
+  auto ended_early = [&] {
     position.partial_size = reader.partial_size();
     position.bytes_read = reader.bytes_seen();
     return false;
+  };
+  if (!reader.next(header.value_count)) {
+    return ended_early();
   }
   position.value_count = header.value_count;
   position.field = Field::values;
@@ -70,18 +73,14 @@ bool read_stream(FieldReader& reader, StreamHeader& header,
     std::uint32_t value = 0;
     if (!reader.next(value)) {
       position.values_read = i;
-      position.partial_size = reader.partial_size();
-      position.bytes_read = reader.bytes_seen();
-      return false;
+      return ended_early();
     }
     on_value(value);
   }
   position.values_read = header.value_count;
   position.field = Field::reference;
   if (!reader.next(header.reference)) {
-    position.partial_size = reader.partial_size();
-    position.bytes_read = reader.bytes_seen();
-    return false;
+    return ended_early();
   }
   position.field = Field::done;
   position.bytes_read = reader.bytes_taken();
