@@ -2,10 +2,8 @@
 
 #include <span>
 
+#include "exit_status.h"
 #include "source_sink.h"
-
-inline constexpr int exit_success = 0;
-inline constexpr int exit_failure = 1;
 
 // The whole job of range-estimate, on any input and outputs: reads the
 // stream from `input` through `buffer`, runs the estimator over its values

@@ -100,17 +100,17 @@ int run_encode(std::optional<std::uint32_t> reference) {
     const ReadResult read = platform::read_standard_input(block);
     if (read.error != 0) {
       report_line(read_error_text(read.error));
-      return exit_bad_input;
+      return exit_failure;
     }
     if (read.size == 0) {
       break;
     }
     if (!parser.feed(std::span(block).first(read.size))) {
-      return exit_bad_input;
+      return exit_failure;
     }
   }
   if (!parser.finish()) {
-    return exit_bad_input;
+    return exit_failure;
   }
 
   platform::use_binary_standard_output();

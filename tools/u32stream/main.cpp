@@ -87,7 +87,7 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? exit_ok : exit_usage;
+    return app.exit(error) == 0 ? exit_success : exit_usage;
   }
 
   if (encode->parsed()) {
@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
     report(
         "out of memory holding the values; decode reads a file without "
         "holding them");
-    return exit_bad_input;
+    return exit_failure;
   } catch (const std::exception& error) {
     report("%s", error.what());
-    return exit_bad_input;
+    return exit_failure;
   }
 }

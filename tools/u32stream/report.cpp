@@ -17,7 +17,7 @@ void report(const char* format, ...) {
 int report_read_failure(int error, const StreamPosition& position) {
   report_line(error != 0 ? read_error_text(error)
                          : truncated_input_text(position));
-  return exit_bad_input;
+  return exit_failure;
 }
 
 int finish_output(int write_error) {
@@ -29,7 +29,7 @@ int finish_output(int write_error) {
   }
   if (write_error != 0) {
     report_line(write_error_text(write_error));
-    return exit_bad_input;
+    return exit_failure;
   }
-  return exit_ok;
+  return exit_success;
 }

@@ -12,7 +12,7 @@ inline void report_line(const Line& what) {
   report("%.*s", static_cast<int>(what.size), what.text);
 }
 
-// A failed stream read: short input or a read error. Returns exit_bad_input.
+// A failed stream read: short input or a read error. Returns exit_failure.
 int report_read_failure(int error, const StreamPosition& position);
 
 // Checks the flush of standard output; reports a failure. Returns the exit
