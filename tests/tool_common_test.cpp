@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "decimal_option.h"
+#include "quote_value.h"
+
+namespace {
+
+constexpr std::uint64_t u32_max = 4294967295;
+constexpr std::uint64_t u64_max = 18446744073709551615ULL;
+
+struct DecimalCase {
+  const char* text;
+  std::uint64_t maximum;
+  std::optional<std::uint64_t> expected;
+};
+
+TEST(ParseDecimal, TakesPlainDecimalDigitsOnly) {
+  const DecimalCase cases[] = {
+      {"0", u32_max, 0},
+      {"0100", u32_max, 100},  // leading zeros stay decimal, not octal
+      {"08", u32_max, 8},
+      {"4294967295", u32_max, u32_max},
+      {"4294967296", u32_max, std::nullopt},  // one past the range
+      {"18446744073709551615", u64_max, u64_max},
+      {"18446744073709551616", u64_max, std::nullopt},  // overflows 64 bits
+      {"", u32_max, std::nullopt},
+      {"-1", u64_max, std::nullopt},
+      {"+1", u32_max, std::nullopt},
+      {" 1", u32_max, std::nullopt},
+      {"1 ", u32_max, std::nullopt},
+      {"0x10", u32_max, std::nullopt},
+      {"1e3", u32_max, std::nullopt},
+      {"12a", u32_max, std::nullopt},
+  };
+  for (const DecimalCase& c : cases) {
+    EXPECT_EQ(parse_decimal(c.text, c.maximum), c.expected) << c.text;
+  }
+}
+
+TEST(ParseDecimal, ProblemNamesOptionValueAndRange) {
+  EXPECT_EQ(decimal_problem("--count", "08x", u32_max),
+            "--count: '08x' is not a decimal number from 0 to 4294967295");
+}
+
+TEST(QuoteValue, EscapesWhatATerminalWouldInterpret) {
+  EXPECT_EQ(quote_value("abc"), "'abc'");
+  EXPECT_EQ(quote_value(std::string("1\0"
+                                    "2",
+                                    3)),
+            "'1\\x002'");
+  EXPECT_EQ(quote_value("\x1b[31m\xff'\\"), "'\\x1b[31m\\xff\\x27\\x5c'");
+}
+
+TEST(QuoteValue, CutsLongTextAtTheLimit) {
+  const std::string long_token(300, '0');
+  EXPECT_EQ(quote_value(long_token), "'" + std::string(40, '0') + "'...");
+  EXPECT_EQ(quote_value(std::string(40, '7')),
+            "'" + std::string(40, '7') + "'");
+}
+
+}  // namespace
