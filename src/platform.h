@@ -18,6 +18,10 @@ void prepare_standard_input();
 // ending the process, so that it is reported like any other write error.
 void report_broken_pipes();
 
+// The opposite, for filters: a write into a pipe whose reader has gone ends
+// the process by SIGPIPE, silently, even when the parent ignored the signal.
+void end_silently_on_broken_pipes();
+
 // Puts standard output into binary mode, for tools that write streams.
 // range-estimate itself keeps standard output in text mode.
 void use_binary_standard_output();

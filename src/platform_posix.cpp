@@ -49,6 +49,8 @@ void prepare_standard_input() {
 
 void report_broken_pipes() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
+void end_silently_on_broken_pipes() { (void)std::signal(SIGPIPE, SIG_DFL); }
+
 void use_binary_standard_output() {}
 
 long long standard_input_bytes_left() {

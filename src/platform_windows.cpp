@@ -21,6 +21,7 @@ void prepare_standard_input() {
 
 // Windows has no SIGPIPE: such a write already fails with an error.
 void report_broken_pipes() {}
+void end_silently_on_broken_pipes() {}
 
 void use_binary_standard_output() {
   (void)std::fflush(stdout);

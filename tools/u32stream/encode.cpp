@@ -99,7 +99,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
   for (;;) {
     const ReadResult read = platform::read_standard_input(block);
     if (read.error != 0) {
-      report_line(read_error_text(read.error));
+      report(read_error_text(read.error));
       return exit_failure;
     }
     if (read.size == 0) {

@@ -1,10 +1,10 @@
 // u32stream info: what a stream holds, and whether its reference is right.
 #include <algorithm>
-#include <cstdio>
 
 #include "commands.h"
 #include "distinct_counter.h"
 #include "field_reader.h"
+#include "output_writer.h"
 #include "platform.h"
 #include "report.h"
 
@@ -30,20 +30,20 @@ int run_info() {
   }
 
   const std::uint64_t distinct_count = distinct.count();
-  std::printf("count: %u\n", static_cast<unsigned>(header.value_count));
-  std::printf("reference: %u\n", static_cast<unsigned>(header.reference));
+  OutputWriter out;
+  out.write_line("count: ", header.value_count);
+  out.write_line("reference: ", header.reference);
   if (header.value_count == 0) {
-    std::printf("minimum: none\nmaximum: none\n");
+    out.write("minimum: none\nmaximum: none\n");
   } else {
-    std::printf("minimum: %u\nmaximum: %u\n", static_cast<unsigned>(minimum),
-                static_cast<unsigned>(maximum));
+    out.write_line("minimum: ", minimum);
+    out.write_line("maximum: ", maximum);
   }
-  std::printf("distinct: %llu\n",
-              static_cast<unsigned long long>(distinct_count));
-  std::printf("bytes: %llu\n", static_cast<unsigned long long>(stream_bytes));
-  std::printf("trailing bytes: %llu\n",
-              static_cast<unsigned long long>(trailing));
-  std::printf("reference equals distinct count: %s\n",
-              header.reference == distinct_count ? "yes" : "no");
-  return finish_output(0);
+  out.write_line("distinct: ", distinct_count);
+  out.write_line("bytes: ", stream_bytes);
+  out.write_line("trailing bytes: ", trailing);
+  out.write(header.reference == distinct_count
+                ? "reference equals distinct count: yes\n"
+                : "reference equals distinct count: no\n");
+  return finish_output(out.finish());
 }

@@ -62,9 +62,9 @@ void OutputWriter::write_u32s(std::span<const std::uint32_t> values) {
   }
 }
 
-void OutputWriter::write_line(std::string_view prefix, std::uint32_t value) {
-  // Formatted in place: a short prefix, 10 digits and a line end fit.
-  constexpr std::size_t longest = 32;
+void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
+  // Formatted in place: a short prefix, 20 digits and a line end fit.
+  constexpr std::size_t longest = 64;
   if (buffer_.size() - used_ < longest) {
     flush();
   }
@@ -79,5 +79,11 @@ void OutputWriter::write_line(std::string_view prefix, std::uint32_t value) {
 
 int OutputWriter::finish() {
   flush();
+  if (error_ == 0) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
   return error_;
 }

@@ -15,10 +15,13 @@ class OutputWriter {
   void write(std::span<const unsigned char> bytes);
   void write_u32(std::uint32_t value);
   void write_u32s(std::span<const std::uint32_t> values);
+  void write(std::string_view text) {
+    write({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  }
   // One text line: prefix, value in decimal, line end.
-  void write_line(std::string_view prefix, std::uint32_t value);
-  // Hands the buffer to the C library; returns 0 or the errno value of the
-  // first failure. finish_output() then checks the C library's own flush.
+  void write_line(std::string_view prefix, std::uint64_t value);
+  // Writes out the buffer and flushes standard output; returns 0 or the
+  // errno value of the first failure.
   int finish();
   [[nodiscard]] bool failed() const { return error_ != 0; }
   [[nodiscard]] std::uint64_t bytes_written() const { return total_; }

@@ -38,9 +38,11 @@ void Progress::draw(std::uint64_t done_bytes) {
       seconds > 0 ? mib / seconds : 0.0);
 }
 
-void Progress::finish() {
+void Progress::finish(bool completed) {
   if (enabled_) {
-    draw(total_);
+    if (completed) {
+      draw(total_);
+    }
     std::fputc('\n', stderr);
   }
 }

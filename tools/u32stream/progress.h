@@ -10,7 +10,8 @@ class Progress {
  public:
   Progress(std::uint64_t total_bytes, bool enabled);
   void update(std::uint64_t done_bytes);
-  void finish();
+  // Draws the bar full when the job completed, and ends its line.
+  void finish(bool completed);
 
  private:
   void draw(std::uint64_t done_bytes);
