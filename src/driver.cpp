@@ -19,15 +19,11 @@ int fail(TextSink& errors, const Line& what) {
 int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors) {
   StreamDecoder decoder;
-  while (!decoder.done()) {
-    const ReadResult read = input.read(buffer);
-    if (read.error != 0) {
-      return fail(errors, read_error_text(read.error));
-    }
-    if (read.size == 0) {
-      return fail(errors, truncated_input_text(decoder.position()));
-    }
-    decoder.feed(buffer.first(read.size));
+  if (const int error = read_stream(input, buffer, decoder); error != 0) {
+    return fail(errors, read_error_text(error));
+  }
+  if (!decoder.done()) {
+    return fail(errors, truncated_input_text(decoder.position()));
   }
 
   const Line report =

@@ -17,13 +17,6 @@ alignas(64) unsigned char block[block_size];
 // Standard output's buffer, so that the C library does not allocate one.
 char output_buffer[256];
 
-class StandardInput final : public ByteSource {
- public:
-  ReadResult read(std::span<unsigned char> into) override {
-    return platform::read_standard_input(into);
-  }
-};
-
 class StandardStream final : public TextSink {
  public:
   explicit StandardStream(std::FILE* stream) : stream_(stream) {}
@@ -54,7 +47,7 @@ int main() {
   platform::prepare_standard_input();
   platform::report_broken_pipes();
   (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-  StandardInput input;
+  platform::StandardInput input;
   StandardStream output{stdout};
   StandardStream errors{stderr};
   return run(input, block, output, errors);

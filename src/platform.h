@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "source_sink.h"
@@ -33,10 +34,24 @@ long long standard_input_bytes_left();
 // One block read from standard input, retried when interrupted by a signal.
 ReadResult read_standard_input(std::span<unsigned char> into);
 
+// Standard input as a ByteSource, for the code that reads streams.
+class StandardInput final : public ByteSource {
+ public:
+  ReadResult read(std::span<unsigned char> into) override {
+    return read_standard_input(into);
+  }
+};
+
 // Whether standard error or standard output is an interactive terminal:
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();
 bool standard_output_is_terminal();
+
+// `size` bytes of zeroed memory straight from the system, on huge pages
+// where it has them (a large table read at random then misses the TLB far
+// less); nullptr when it cannot be had. Given back with release_pages.
+void* allocate_pages(std::size_t size);
+void release_pages(void* pages, std::size_t size);
 
 // The system's description of an errno value.
 const char* error_text(int error);

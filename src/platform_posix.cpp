@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +81,36 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+void* allocate_pages(std::size_t size) {
+  // Mapped with room to spare and trimmed to a huge-page boundary, so that
+  // the whole table can be backed by huge pages.
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  void* mapped = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    return nullptr;
+  }
+  auto* const start = static_cast<unsigned char*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::size_t head = (huge_page - address % huge_page) % huge_page;
+  if (head > 0) {
+    (void)munmap(start, head);
+  }
+  (void)munmap(start + head + size, huge_page - head);
+  void* const pages = start + head;
+#ifdef MADV_HUGEPAGE
+  // Refused where huge pages are off; the memory works as well without.
+  (void)madvise(pages, size, MADV_HUGEPAGE);
+#endif
+  return pages;
+}
+
+void release_pages(void* pages, std::size_t size) {
+  if (pages != nullptr) {
+    (void)munmap(pages, size);
+  }
+}
 
 const char* error_text(int error) { return std::strerror(error); }
 

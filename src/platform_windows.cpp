@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+// Without NOMINMAX, windows.h's min and max macros would break std::min.
+#define NOMINMAX
+#include <windows.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -57,6 +61,19 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+void* allocate_pages(std::size_t size) {
+  // Committed memory is zeroed; large pages need a privilege most users
+  // lack, so ordinary pages it is.
+  return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void release_pages(void* pages, std::size_t size) {
+  (void)size;
+  if (pages != nullptr) {
+    (void)VirtualFree(pages, 0, MEM_RELEASE);
+  }
+}
 
 const char* error_text(int error) { return std::strerror(error); }
 

@@ -20,7 +20,17 @@ u32stream_case(NAME encode_not_a_number ARGS encode INPUT_TEXT "1 2 0x10" STATUS
   ERROR "line 1: '0x10' is not a decimal number")
 u32stream_case(NAME encode_long_garbage_is_cut ARGS encode STATUS 1
   INPUT_TEXT "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-  ERROR "line 1: 'a{40}\\.\\.\\.' is not a decimal number$")
+  ERROR "line 1: 'a{40}'\\.\\.\\. is not a decimal number$")
+u32stream_case(NAME encode_nul_and_controls_escaped ARGS encode INPUT_TEXT "1\\x002 \\x1b\\x07" STATUS 1
+  ERROR "line 1: '1\\\\x002' is not a decimal number$")
+u32stream_case(NAME encode_reads_count_and_reference ARGS encode
+  INPUT_TEXT "# count 3\n5\n7\n5\n# reference 99\n" EXPECT_BYTES "03000000 05000000 07000000 05000000 u32:99")
+u32stream_case(NAME encode_reference_option_wins ARGS encode --reference 1
+  INPUT_TEXT "# count 1\n5\n# reference 99\n" EXPECT_BYTES "01000000 05000000 01000000")
+u32stream_case(NAME encode_count_disagrees ARGS encode INPUT_TEXT "# count 3\n5\n7\n" STATUS 1
+  ERROR "'# count 3' on line 1, but the text holds 2 values$")
+u32stream_case(NAME encode_value_after_reference ARGS encode INPUT_TEXT "5\n# reference 1\n7\n" STATUS 1
+  ERROR "line 3: a value after the '# reference' line \\(line 2\\)")
 u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
@@ -37,6 +47,14 @@ u32stream_case(NAME decode_trailing_bytes ARGS decode INPUT "${three_values} 010
 u32stream_case(NAME decode_short ARGS decode INPUT "03000000 05000000 07" STATUS 1
   ERROR "input ends after 1 of 3 values and 1 of the 4 bytes of the next")
 u32stream_case(NAME decode_empty ARGS decode INPUT "" STATUS 1 ERROR "input is empty")
+u32stream_case(NAME decode_every_digit_count
+  ARGS decode INPUT "u32:11 u32:0 u32:9 u32:10 u32:99 u32:100 u32:65535 u32:999999999 u32:1000000000 u32:1234567890 u32:4294967294 u32:4294967295 u32:0"
+  EXPECT "# count 11\n0\n9\n10\n99\n100\n65535\n999999999\n1000000000\n1234567890\n4294967294\n4294967295\n# reference 0\n")
+# A file too short for its count fails from its length, before any output.
+u32stream_case(NAME decode_short_file_fails_at_the_count ARGS decode INPUT "ffffffff 05000000 07000000" STATUS 1
+  ERROR "input ends after 2 of 4294967295 values \\(expected at least 17179869188 bytes, found 12\\)$")
+u32stream_case(NAME decode_short_file_inside_reference ARGS decode INPUT "01000000 05000000 0700" STATUS 1
+  ERROR "input ends after 2 of the 4 bytes of the reference")
 u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
@@ -74,6 +92,10 @@ u32stream_case(NAME info_no_values ARGS info INPUT "00000000 00000000"
   EXPECT "count: 0\nreference: 0\nminimum: none\nmaximum: none\ndistinct: 0\nbytes: 8\ntrailing bytes: 0\nreference equals distinct count: yes\n")
 u32stream_case(NAME info_short ARGS info INPUT "02000000 00000000 ffffffff" STATUS 1
   ERROR "input ends before the reference, after all 2 values")
+u32stream_case(NAME info_short_file_fails_at_the_count ARGS info INPUT "ffffffff 05000000 07" STATUS 1
+  ERROR "input ends after 1 of 4294967295 values and 1 of the 4 bytes of the next \\(expected at least 17179869188 bytes, found 9\\)$")
+u32stream_case(NAME info_short_piped ARGS info PIPE INPUT "ffffffff 05000000 07" STATUS 1
+  ERROR "input ends after 1 of 4294967295 values and 1 of the 4 bytes of the next")
 
 # usage
 u32stream_case(NAME version ARGS --version EXPECT "u32stream ${PROJECT_VERSION}\n")

@@ -1,91 +1,52 @@
 // u32stream encode: decimal numbers on standard input to a stream.
-#include <algorithm>
-#include <cctype>
-#include <string>
+#include <new>
 #include <vector>
 
 #include "commands.h"
+#include "distinct_counter.h"
 #include "output_writer.h"
 #include "platform.h"
 #include "report.h"
+#include "text_parser.h"
 #include "value_store.h"
 
 namespace {
 
-// Splits text into white-space separated tokens, dropping '#' comments,
-// and turns each into a value; stops at the first bad token.
-class NumberParser {
- public:
-  explicit NumberParser(ValueStore& values) : values_(values) {}
+// Large reads: the parser's loop, not the system calls, sets the pace.
+constexpr std::size_t block_size = std::size_t{1} << 20;
 
-  // False once a token was bad; the reason has been reported.
-  bool feed(std::span<const unsigned char> text) {
-    for (const unsigned char c : text) {
-      if (in_comment_) {
-        if (c == '\n') {
-          in_comment_ = false;
-          ++line_;
-        }
-      } else if (c == '#' || std::isspace(c) != 0) {
-        if (!end_token()) {
-          return false;
-        }
-        in_comment_ = c == '#';
-        line_ += c == '\n' ? 1 : 0;
-      } else {
-        token_ += static_cast<char>(c);
+// Reads all of standard input into `values`; reports a problem.
+bool read_values(TextParser& parser, const ValueStore& values) {
+  std::vector<unsigned char> block(block_size);
+  try {
+    for (;;) {
+      const ReadResult read = platform::read_standard_input(block);
+      if (read.error != 0) {
+        report(read_error_text(read.error));
+        return false;
       }
-    }
-    return true;
-  }
-
-  bool finish() { return end_token(); }
-
- private:
-  bool end_token() {
-    if (token_.empty()) {
-      return true;
-    }
-    const bool digits = std::all_of(token_.begin(), token_.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
-    std::uint64_t value = 0;
-    for (const char c : token_) {
-      if (!digits || value > UINT32_MAX) {
+      if (read.size == 0) {
         break;
       }
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (!parser.feed(std::span(block).first(read.size))) {
+        report("%s", parser.problem().c_str());
+        return false;
+      }
     }
-    const char* problem = nullptr;
-    if (!digits) {
-      const bool negative =
-          token_.size() > 1 && token_[0] == '-' &&
-          std::all_of(token_.begin() + 1, token_.end(),
-                      [](char c) { return c >= '0' && c <= '9'; });
-      problem = negative ? "is negative; values are unsigned"
-                         : "is not a decimal number";
-    } else if (value > UINT32_MAX) {
-      problem = "is above 4294967295";
-    } else if (values_.size() == UINT32_MAX) {
-      problem = "is one number more than a stream can hold (4294967295)";
-    }
-    if (problem != nullptr) {
-      // Long garbage (a binary file, say) is cut short in the message.
-      const bool cut = token_.size() > 40;
-      report("line %llu: '%.40s%s' %s", line_, token_.c_str(), cut ? "..." : "",
-             problem);
-      return false;
-    }
-    values_.push_back(static_cast<std::uint32_t>(value));
-    token_.clear();
-    return true;
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory holding %llu values: encode holds every value "
+        "(4 bytes each) until the input ends; split the input into smaller "
+        "streams",
+        static_cast<unsigned long long>(values.size()));
+    return false;
   }
-
-  ValueStore& values_;
-  std::string token_;
-  unsigned long long line_ = 1;
-  bool in_comment_ = false;
-};
+  if (!parser.finish()) {
+    report("%s", parser.problem().c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -94,23 +55,25 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // The count comes first, so every value is held (4 bytes each) until the
   // input ends; nothing is written for bad input.
   ValueStore values;
-  NumberParser parser(values);
-  std::vector<unsigned char> block(std::size_t{1} << 20);
-  for (;;) {
-    const ReadResult read = platform::read_standard_input(block);
-    if (read.error != 0) {
-      report(read_error_text(read.error));
-      return exit_failure;
-    }
-    if (read.size == 0) {
-      break;
-    }
-    if (!parser.feed(std::span(block).first(read.size))) {
-      return exit_failure;
-    }
-  }
-  if (!parser.finish()) {
+  TextParser parser(values);
+  if (!read_values(parser, values)) {
     return exit_failure;
+  }
+  if (!reference) {
+    reference = parser.reference();
+  }
+  if (!reference) {
+    try {
+      DistinctCounter distinct;
+      values.for_each_chunk(
+          [&](std::span<const std::uint32_t> chunk) { distinct.add(chunk); });
+      reference = static_cast<std::uint32_t>(distinct.count());
+    } catch (const std::bad_alloc&) {
+      report(
+          "out of memory for the 512 MiB bitmap that counts distinct values; "
+          "give the reference with --reference or a '# reference' line");
+      return exit_failure;
+    }
   }
 
   platform::use_binary_standard_output();
@@ -118,10 +81,6 @@ int run_encode(std::optional<std::uint32_t> reference) {
   out.write_u32(static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
-  // The values are written; reordering them now counts the distinct ones
-  // without a second copy.
-  out.write_u32(
-      reference ? *reference
-                : static_cast<std::uint32_t>(values.sort_and_count_distinct()));
+  out.write_u32(*reference);
   return finish_output(out.finish());
 }

@@ -20,6 +20,10 @@ class OutputWriter {
   }
   // One text line: prefix, value in decimal, line end.
   void write_line(std::string_view prefix, std::uint64_t value);
+  // Each value in decimal on a line of its own.
+  void write_lines(std::span<const std::uint32_t> values);
+  // The same for `count` values, 4 bytes each, least significant first.
+  void write_encoded_lines(const unsigned char* bytes, std::size_t count);
   // Writes out the buffer and flushes standard output; returns 0 or the
   // errno value of the first failure.
   int finish();

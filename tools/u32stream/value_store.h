@@ -26,10 +26,6 @@ class ValueStore {
     return (chunks_.size() - 1) * std::uint64_t{chunk_values} + used_;
   }
 
-  // The number of distinct values, counted in place: sorts each chunk,
-  // then merges them. Leaves the values reordered.
-  std::uint64_t sort_and_count_distinct();
-
   // Calls visit(span) for each stretch of values, in order.
   template <typename Visit>
   void for_each_chunk(Visit&& visit) const {

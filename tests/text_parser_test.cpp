@@ -1,0 +1,170 @@
+#include "text_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  std::vector<std::uint32_t> values;
+  std::optional<std::uint32_t> reference;
+  std::string problem;
+};
+
+// Parses `text` handed over in pieces of `piece` bytes (0: all at once).
+Parsed parse(const std::string& text, std::size_t piece) {
+  ValueStore store;
+  TextParser parser(store);
+  bool good = true;
+  const std::size_t step = piece == 0 ? text.size() + 1 : piece;
+  for (std::size_t at = 0; good && at < text.size(); at += step) {
+    const std::string part = text.substr(at, step);
+    good = parser.feed(
+        {reinterpret_cast<const unsigned char*>(part.data()), part.size()});
+  }
+  good = good && parser.finish();
+  Parsed parsed{{}, parser.reference(), parser.problem()};
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    parsed.values.insert(parsed.values.end(), chunk.begin(), chunk.end());
+  });
+  EXPECT_EQ(good, parsed.problem.empty());
+  return parsed;
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::vector<std::uint32_t> values;
+  std::optional<std::uint32_t> reference;
+  const char* problem;  // the whole message; nullptr: the text is good
+};
+
+class TextParserTable : public testing::TestWithParam<TextCase> {};
+
+// Whatever the sizes of the pieces the text comes in, the same values,
+// reference and message.
+TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
+  const TextCase& row = GetParam();
+  for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U}) {
+    SCOPED_TRACE(piece);
+    const Parsed parsed = parse(row.text, piece);
+    if (row.problem != nullptr) {
+      EXPECT_EQ(parsed.problem, row.problem);
+      continue;
+    }
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.values, row.values);
+    EXPECT_EQ(parsed.reference, row.reference);
+  }
+}
+
+const std::string long_zeros = std::string(300, '0') + "1";
+const std::string long_garbage(100, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextParserTable,
+    testing::Values(
+        TextCase{"plain", "5 7\n# a comment 9\n  5\n", {5, 7, 5}, {}, nullptr},
+        TextCase{"as_decode_writes",
+                 "# count 3\n5\n7\n5\n# reference 2\n",
+                 {5, 7, 5},
+                 2,
+                 nullptr},
+        TextCase{"no_values_largest_reference",
+                 "# count 0\n# reference 4294967295\n",
+                 {},
+                 4294967295U,
+                 nullptr},
+        TextCase{"blanks_after_the_numbers_no_last_line_end",
+                 "# count 2 \t\r\n1\r\n2\n# reference 0099  ",
+                 {1, 2},
+                 99,
+                 nullptr},
+        TextCase{"reference_without_count", "# reference 5\n", {}, 5, nullptr},
+        TextCase{"comments_that_look_alike",
+                 "# count of apples\n#count 1\n# count  1\n# count 1x\n"
+                 " # count 9\n# counts 4\n#\n# reference\n1 # count 5\n"
+                 "2 # reference 3\n",
+                 {1, 2},
+                 {},
+                 nullptr},
+        TextCase{"comment_ends_a_token",
+                 "0#x\n4294967295 0\r\n",
+                 {0, 4294967295U, 0},
+                 {},
+                 nullptr},
+        TextCase{"leading_zeros_any_length", long_zeros, {1}, {}, nullptr},
+        TextCase{"count_disagrees",
+                 "# count 3\n1\n2\n",
+                 {},
+                 {},
+                 "'# count 3' on line 1, but the text holds 2 values"},
+        TextCase{"count_after_a_value",
+                 "1\n# count 1\n",
+                 {},
+                 {},
+                 "line 2: '# count' after the first value; the count comes "
+                 "before the values"},
+        TextCase{"count_after_reference",
+                 "# reference 1\n# count 0\n",
+                 {},
+                 {},
+                 "line 2: '# count' after the '# reference' line; the count "
+                 "comes before the values"},
+        TextCase{"second_count",
+                 "# count 1\n# count 1\n1",
+                 {},
+                 {},
+                 "line 2: a second '# count' line (the first is on line 1)"},
+        TextCase{"second_reference",
+                 "1\n# reference 1\n\n# reference 1\n",
+                 {},
+                 {},
+                 "line 4: a second '# reference' line (the first is on line "
+                 "2)"},
+        TextCase{"value_after_reference",
+                 "1\n# reference 1\n2\n",
+                 {},
+                 {},
+                 "line 3: a value after the '# reference' line (line 2); the "
+                 "reference comes after the last value"},
+        TextCase{"count_too_large",
+                 "# count 4294967296\n",
+                 {},
+                 {},
+                 "line 1: '# count' takes a number from 0 to 4294967295"},
+        TextCase{"negative",
+                 "5\n7 -7\n",
+                 {},
+                 {},
+                 "line 2: '-7' is negative; values are unsigned"},
+        TextCase{"too_large",
+                 "4294967296",
+                 {},
+                 {},
+                 "line 1: '4294967296' is above 4294967295"},
+        TextCase{"nul_inside",
+                 std::string("1\0"
+                             "2",
+                             3),
+                 {},
+                 {},
+                 "line 1: '1\\x002' is not a decimal number"},
+        TextCase{"terminal_controls",
+                 "\x1b[31m\xff",
+                 {},
+                 {},
+                 "line 1: '\\x1b[31m\\xff' is not a decimal number"},
+        TextCase{"long_garbage_is_cut",
+                 "1\n2\n" + long_garbage,
+                 {},
+                 {},
+                 "line 3: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'... is not "
+                 "a decimal number"}),
+    [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
+
+}  // namespace

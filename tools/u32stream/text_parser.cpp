@@ -1,0 +1,250 @@
+#include "text_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "quote_value.h"
+
+namespace {
+
+constexpr std::uint64_t u32_max = UINT32_MAX;
+
+enum Class : std::uint8_t { other, digit, blank, newline, hash };
+
+// What each byte is to the parser. White space is C's isspace: blanks,
+// carriage return, vertical tab and form feed end a token like a space.
+constexpr std::array<Class, 256> classes = [] {
+  std::array<Class, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) {
+    table[static_cast<std::size_t>(c)] = digit;
+  }
+  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+    table[static_cast<unsigned char>(c)] = blank;
+  }
+  table['\n'] = newline;
+  table['#'] = hash;
+  return table;
+}();
+
+constexpr std::string_view count_keyword = "# count ";
+constexpr std::string_view reference_keyword = "# reference ";
+
+// A decimal digit added to a number that stays just above 4294967295 once
+// past it, so that no length of digits overflows.
+constexpr std::uint64_t add_digit(std::uint64_t value, unsigned char c) {
+  const std::uint64_t next = value * 10 + (c - '0');
+  return next > u32_max ? u32_max + 1 : next;
+}
+
+std::string at_line(std::uint64_t line) {
+  return "line " + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+bool TextParser::feed(std::span<const unsigned char> text) {
+  if (!problem_.empty()) {
+    return false;
+  }
+  const unsigned char* next = text.data();
+  const unsigned char* const end = next + text.size();
+  while (next < end) {
+    const unsigned char c = *next++;
+    const Class kind = classes[c];
+    switch (state_) {
+      case State::token:
+        if (kind == digit) {
+          // Most bytes of most inputs: the digits of a number.
+          value_ = add_digit(value_, c);
+          if (length_ < sizeof head_) {
+            head_[length_] = static_cast<char>(c);
+          }
+          ++length_;
+          continue;
+        }
+        if (kind == other) {
+          add_to_token(c);
+          continue;
+        }
+        if (!end_token()) {
+          return false;
+        }
+        break;
+      case State::line_start:
+      case State::between:
+        if (kind == digit || kind == other) {
+          start_token(c);
+          continue;
+        }
+        if (kind == hash && state_ == State::line_start) {
+          state_ = State::directive;
+          keyword_ = nullptr;
+          matched_ = 1;
+          number_digits_ = 0;
+          after_number_ = false;
+          value_ = 0;
+          continue;
+        }
+        break;
+      case State::directive:
+        if (kind != newline) {
+          directive_byte(c);
+          continue;
+        }
+        if (!end_directive()) {
+          return false;
+        }
+        break;
+      case State::comment:
+        break;
+    }
+    // A byte that ends a token or a line, or passes between tokens.
+    if (kind == newline) {
+      ++line_;
+      state_ = State::line_start;
+    } else if (kind == hash) {
+      state_ = State::comment;
+    } else if (state_ != State::comment) {
+      state_ = State::between;
+    }
+  }
+  return true;
+}
+
+void TextParser::start_token(unsigned char c) {
+  state_ = State::token;
+  value_ = 0;
+  length_ = 0;
+  non_digits_ = 0;
+  if (classes[c] == digit) {
+    value_ = add_digit(0, c);
+    head_[length_++] = static_cast<char>(c);
+  } else {
+    add_to_token(c);
+  }
+}
+
+void TextParser::add_to_token(unsigned char c) {
+  if (length_ < sizeof head_) {
+    head_[length_] = static_cast<char>(c);
+  }
+  ++length_;
+  ++non_digits_;
+}
+
+bool TextParser::end_token() {
+  state_ = State::between;
+  auto quoted = [this] {
+    return quote_value({head_, std::min(length_, sizeof head_)});
+  };
+  if (non_digits_ > 0) {
+    const bool negative = head_[0] == '-' && non_digits_ == 1 && length_ > 1;
+    return fail(at_line(line_) + quoted() +
+                (negative ? " is negative; values are unsigned"
+                          : " is not a decimal number"));
+  }
+  if (value_ > u32_max) {
+    return fail(at_line(line_) + quoted() + " is above 4294967295");
+  }
+  if (reference_) {
+    return fail(at_line(line_) + "a value after the '# reference' line (line " +
+                std::to_string(reference_line_) +
+                "); the reference comes after the last value");
+  }
+  if (values_.size() == u32_max) {
+    return fail(at_line(line_) + quoted() +
+                " is one number more than a stream can hold (4294967295)");
+  }
+  values_.push_back(static_cast<std::uint32_t>(value_));
+  return true;
+}
+
+void TextParser::directive_byte(unsigned char c) {
+  if (keyword_ == nullptr && matched_ == 2) {
+    keyword_ = c == 'c'   ? count_keyword.data()
+               : c == 'r' ? reference_keyword.data()
+                          : nullptr;
+  }
+  const std::string_view keyword =
+      keyword_ == nullptr ? std::string_view("# ") : std::string_view(keyword_);
+  if (matched_ < keyword.size()) {
+    if (keyword[matched_] == static_cast<char>(c)) {
+      ++matched_;
+      return;
+    }
+  } else if (keyword_ != nullptr) {
+    const Class kind = classes[c];
+    if (kind == digit && !after_number_) {
+      value_ = add_digit(value_, c);
+      ++number_digits_;
+      return;
+    }
+    if (kind == blank && c != '\v' && c != '\f' && number_digits_ > 0) {
+      after_number_ = true;
+      return;
+    }
+  }
+  // Not such a line after all: a comment.
+  state_ = State::comment;
+}
+
+bool TextParser::end_directive() {
+  const std::string_view keyword =
+      keyword_ == nullptr ? std::string_view() : std::string_view(keyword_);
+  if (keyword.empty() || matched_ < keyword.size() || number_digits_ == 0) {
+    return true;  // a comment line that began like one
+  }
+  if (value_ > u32_max) {
+    const char* name = keyword == count_keyword ? "'# count'" : "'# reference'";
+    return fail(at_line(line_) + name + " takes a number from 0 to 4294967295");
+  }
+  const auto value = static_cast<std::uint32_t>(value_);
+  if (keyword == count_keyword) {
+    if (count_) {
+      return fail(at_line(line_) +
+                  "a second '# count' line (the first is on line " +
+                  std::to_string(count_line_) + ")");
+    }
+    if (reference_ || values_.size() > 0) {
+      return fail(at_line(line_) + "'# count' after " +
+                  (reference_ ? "the '# reference' line" : "the first value") +
+                  "; the count comes before the values");
+    }
+    count_ = value;
+    count_line_ = line_;
+    return true;
+  }
+  if (reference_) {
+    return fail(at_line(line_) +
+                "a second '# reference' line (the first is on line " +
+                std::to_string(reference_line_) + ")");
+  }
+  reference_ = value;
+  reference_line_ = line_;
+  return true;
+}
+
+bool TextParser::finish() {
+  if (!problem_.empty()) {
+    return false;
+  }
+  if (state_ == State::token && !end_token()) {
+    return false;
+  }
+  if (state_ == State::directive && !end_directive()) {
+    return false;
+  }
+  state_ = State::between;
+  if (count_ && *count_ != values_.size()) {
+    return fail("'# count " + std::to_string(*count_) + "' on line " +
+                std::to_string(count_line_) + ", but the text holds " +
+                std::to_string(values_.size()) + " values");
+  }
+  return true;
+}
+
+bool TextParser::fail(std::string problem) {
+  problem_ = std::move(problem);
+  return false;
+}

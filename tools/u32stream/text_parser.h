@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "value_store.h"
+
+// Reads the text `encode` takes, from blocks of any size: decimal numbers
+// 0 to 4294967295 separated by white space, and '#' comments to the end of
+// the line. Two kinds of line that `decode` writes say what they say: a
+// line that is exactly "# count " or "# reference " followed by a decimal
+// number and nothing but blanks. "# count" may stand once, before the first
+// value; "# reference" once, after the last. Any other '#' line is a
+// comment. Memory is constant per token, however long it is.
+class TextParser {
+ public:
+  explicit TextParser(ValueStore& values) : values_(values) {}
+
+  // Parses the block, appending its values. False once the text is bad;
+  // problem() then says why.
+  bool feed(std::span<const unsigned char> text);
+  // Ends the text: the last token or line, and the count check.
+  bool finish();
+
+  [[nodiscard]] const std::string& problem() const { return problem_; }
+  // What a "# reference" line said, if there was one.
+  [[nodiscard]] std::optional<std::uint32_t> reference() const {
+    return reference_;
+  }
+
+ private:
+  enum class State : std::uint8_t {
+    line_start,  // at the start of a line, outside any token
+    between,     // in a line, outside any token
+    token,       // inside a token
+    directive,   // in a '#' line that may yet be "# count N" or "# reference R"
+    comment,     // in a comment, to the end of the line
+  };
+
+  void start_token(unsigned char c);
+  void add_to_token(unsigned char c);
+  bool end_token();
+  void directive_byte(unsigned char c);
+  bool end_directive();
+  bool fail(std::string problem);
+
+  ValueStore& values_;
+  State state_ = State::line_start;
+  std::uint64_t line_ = 1;
+
+  // The token being read: its value (past 4294967295 it stays just above),
+  // its length, its first bytes for a message, and what it is made of.
+  std::uint64_t value_ = 0;
+  std::size_t length_ = 0;
+  std::size_t non_digits_ = 0;
+  char head_[41] = {};
+
+  // The '#' line being matched: how much of "# count " or "# reference "
+  // it has matched, and the number and blanks after.
+  const char* keyword_ = nullptr;  // the prefix being matched
+  std::size_t matched_ = 0;
+  std::size_t number_digits_ = 0;
+  bool after_number_ = false;  // only blanks may follow
+
+  std::optional<std::uint32_t> count_;
+  std::uint64_t count_line_ = 0;
+  std::optional<std::uint32_t> reference_;
+  std::uint64_t reference_line_ = 0;
+  std::string problem_;
+};
