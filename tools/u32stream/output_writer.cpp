@@ -1,59 +1,17 @@
 #include "output_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "decimal_digits.h"
 #include "stream_format.h"
 
 namespace {
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
-// A value's line: at most 10 digits and the line end.
-constexpr std::size_t longest_line = 11;
-
-constexpr std::uint32_t powers_of_ten[] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// Digits of `value` in decimal: log10 from the bit width (1233 / 4096 is
-// just above log10 2), corrected by one comparison.
-unsigned decimal_digits(std::uint32_t value) {
-  value |= 1;
-  const unsigned guess =
-      (static_cast<unsigned>(std::bit_width(value)) * 1233) >> 12;
-  return guess + 1 - static_cast<unsigned>(value < powers_of_ten[guess]);
-}
-
-// Writes `value` and a line end at `out`; returns the end. Two digits at a
-// time from the right, from a table, instead of a division per digit.
-unsigned char* format_line(std::uint32_t value, unsigned char* out) {
-  static constexpr char pairs[] =
-      "000102030405060708091011121314151617181920212223242526272829303132333435"
-      "36373839"
-      "404142434445464748495051525354555657585960616263646566676869707172737475"
-      "76777879"
-      "8081828384858687888990919293949596979899";
-  const unsigned digits = decimal_digits(value);
-  unsigned char* const end = out + digits;
-  unsigned char* at = end;
-  while (value >= 100) {
-    const std::uint32_t pair = value % 100;
-    value /= 100;
-    at -= 2;
-    std::memcpy(at, pairs + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(at - 2, pairs + 2 * value, 2);
-  } else {
-    at[-1] = static_cast<unsigned char>('0' + value);
-  }
-  *end = '\n';
-  return end + 1;
-}
-
 }  // namespace
 
 OutputWriter::OutputWriter() : buffer_(buffer_size) {}
@@ -122,15 +80,25 @@ void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
 }
 
 void OutputWriter::write_lines(std::span<const std::uint32_t> values) {
-  for (const std::uint32_t value : values) {
-    if (buffer_.size() - used_ < longest_line) {
+  // A line is at most 11 bytes: as many values as surely fit go in one
+  // loop with no check of room.
+  constexpr std::size_t longest = 11;
+  while (!values.empty()) {
+    if (buffer_.size() - used_ < decimal_digits::line_room) {
       flush();
     }
+    const std::size_t fit =
+        (buffer_.size() - used_ - decimal_digits::line_room) / longest + 1;
+    const std::size_t take = std::min(values.size(), fit);
     unsigned char* const start = buffer_.data() + used_;
-    const auto size =
-        static_cast<std::size_t>(format_line(value, start) - start);
+    unsigned char* end = start;
+    for (const std::uint32_t value : values.first(take)) {
+      end = decimal_digits::write_line(value, end);
+    }
+    const auto size = static_cast<std::size_t>(end - start);
     used_ += size;
     total_ += size;
+    values = values.subspan(take);
   }
 }
 

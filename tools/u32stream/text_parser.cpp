@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "decimal_digits.h"
 #include "quote_value.h"
 
 namespace {
@@ -50,6 +51,12 @@ bool TextParser::feed(std::span<const unsigned char> text) {
   const unsigned char* next = text.data();
   const unsigned char* const end = next + text.size();
   while (next < end) {
+    if (state_ == State::line_start || state_ == State::between) {
+      next = take_numbers(text.data(), next, end);
+      if (next == end) {
+        break;
+      }
+    }
     const unsigned char c = *next++;
     const Class kind = classes[c];
     switch (state_) {
@@ -112,6 +119,84 @@ bool TextParser::feed(std::span<const unsigned char> text) {
   return true;
 }
 
+const unsigned char* TextParser::take_numbers(const unsigned char* begin,
+                                              const unsigned char* next,
+                                              const unsigned char* end) {
+  using decimal_digits::load_text;
+  using decimal_digits::parse_eight;
+  // Lines of plain numbers, 64 bytes at a time: a mask of the bytes that
+  // are not digits marks where every number ends, so each number is read
+  // on its own, from two words, and none waits for the one before. The
+  // first thing that is not a number of up to ten digits between blanks or
+  // line ends (a comment, a bad token, a value too large or where none may
+  // stand) is left to the byte-wise path, which says what is wrong.
+  // A window, and the bytes after it that a number may still take.
+  constexpr std::ptrdiff_t window = 64;
+  constexpr std::ptrdiff_t room = window + 11;
+  // A number is read from the word that ends with it, which must lie
+  // within the text.
+  if (reference_ || next - begin < 8) {
+    return next;
+  }
+  std::uint64_t line = line_;
+  std::uint64_t taken = taken_;
+  State state = state_;
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next; end - base >= room; base += window) {
+    // At most one number for every two bytes of the window, held here and
+    // appended together.
+    std::uint32_t found[window / 2];
+    std::size_t found_count = 0;
+    std::uint64_t ends = 0;
+    for (unsigned word = 0; word < 8; ++word) {
+      ends |= std::uint64_t{decimal_digits::non_digit_bits(
+                  load_text(base + 8 * word))}
+              << (8 * word);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const unsigned char* const stop = base + std::countr_zero(ends);
+      const Class kind = classes[*stop];
+      if (kind != newline && kind != blank) {
+        break;
+      }
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || taken + found_count == u32_max) {
+          break;
+        }
+        // The last eight characters up to the number's end hold its last
+        // digits (up to eight) at the top, anything before them cleared;
+        // a ninth and tenth digit come from the number's first bytes.
+        const unsigned last = length < 8 ? length : 8;
+        const unsigned clear = 8 * (8 - last);
+        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
+        const std::uint64_t first = start[0] & 0x0FU;
+        const std::uint64_t second = start[1] & 0x0FU;
+        const std::uint64_t lead = length == 10  ? first * 10 + second
+                                   : length == 9 ? first
+                                                 : 0;
+        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
+        if (value > u32_max) {
+          break;
+        }
+        found[found_count++] = static_cast<std::uint32_t>(value);
+      }
+      line += kind == newline ? 1 : 0;
+      state = kind == newline ? State::line_start : State::between;
+      start = stop + 1;
+    }
+    values_.append(std::span(found, found_count));
+    taken += found_count;
+    if (ends != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  line_ = line;
+  taken_ = taken;
+  state_ = state;
+  return start;
+}
+
 void TextParser::start_token(unsigned char c) {
   state_ = State::token;
   value_ = 0;
@@ -152,11 +237,12 @@ bool TextParser::end_token() {
                 std::to_string(reference_line_) +
                 "); the reference comes after the last value");
   }
-  if (values_.size() == u32_max) {
+  if (taken_ == u32_max) {
     return fail(at_line(line_) + quoted() +
                 " is one number more than a stream can hold (4294967295)");
   }
   values_.push_back(static_cast<std::uint32_t>(value_));
+  ++taken_;
   return true;
 }
 
@@ -206,7 +292,7 @@ bool TextParser::end_directive() {
                   "a second '# count' line (the first is on line " +
                   std::to_string(count_line_) + ")");
     }
-    if (reference_ || values_.size() > 0) {
+    if (reference_ || taken_ > 0) {
       return fail(at_line(line_) + "'# count' after " +
                   (reference_ ? "the '# reference' line" : "the first value") +
                   "; the count comes before the values");
@@ -236,10 +322,10 @@ bool TextParser::finish() {
     return false;
   }
   state_ = State::between;
-  if (count_ && *count_ != values_.size()) {
+  if (count_ && *count_ != taken_) {
     return fail("'# count " + std::to_string(*count_) + "' on line " +
                 std::to_string(count_line_) + ", but the text holds " +
-                std::to_string(values_.size()) + " values");
+                std::to_string(taken_) + " values");
   }
   return true;
 }

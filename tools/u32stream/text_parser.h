@@ -40,6 +40,9 @@ class TextParser {
     comment,     // in a comment, to the end of the line
   };
 
+  const unsigned char* take_numbers(const unsigned char* begin,
+                                    const unsigned char* next,
+                                    const unsigned char* end);
   void start_token(unsigned char c);
   void add_to_token(unsigned char c);
   bool end_token();
@@ -65,6 +68,7 @@ class TextParser {
   std::size_t number_digits_ = 0;
   bool after_number_ = false;  // only blanks may follow
 
+  std::uint64_t taken_ = 0;  // values so far
   std::optional<std::uint32_t> count_;
   std::uint64_t count_line_ = 0;
   std::optional<std::uint32_t> reference_;

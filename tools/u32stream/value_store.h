@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,10 +14,26 @@ class ValueStore {
  public:
   void push_back(std::uint32_t value) {
     if (used_ == chunk_values) {
-      chunks_.push_back(std::make_unique<std::uint32_t[]>(chunk_values));
+      // Not zeroed first: every value is written before it is read.
+      chunks_.push_back(
+          std::make_unique_for_overwrite<std::uint32_t[]>(chunk_values));
       used_ = 0;
     }
     chunks_.back()[used_++] = value;
+  }
+
+  void append(std::span<const std::uint32_t> values) {
+    while (!values.empty()) {
+      if (used_ == chunk_values) {
+        chunks_.push_back(
+            std::make_unique_for_overwrite<std::uint32_t[]>(chunk_values));
+        used_ = 0;
+      }
+      const std::size_t take = std::min(values.size(), chunk_values - used_);
+      std::copy_n(values.begin(), take, chunks_.back().get() + used_);
+      used_ += take;
+      values = values.subspan(take);
+    }
   }
 
   [[nodiscard]] std::uint64_t size() const {
