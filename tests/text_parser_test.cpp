@@ -63,6 +63,27 @@ TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
 }
 
 const std::string long_zeros = std::string(300, '0') + "1";
+
+// Long enough for the word-wise path, which reads 64-byte windows: numbers
+// of every length, blanks of every kind, and then `tail`.
+std::string many_numbers(const std::string& tail) {
+  std::string text;
+  for (int round = 0; round < 6; ++round) {
+    text += "0 7 42\t999\r\n1234 56789 1000000 87654321 123456789\n";
+    text += "4294967295  0000000001\v4000000000\f18\n";
+  }
+  return text + tail;
+}
+
+std::vector<std::uint32_t> many_values(std::vector<std::uint32_t> tail) {
+  std::vector<std::uint32_t> values;
+  for (int round = 0; round < 6; ++round) {
+    values.insert(values.end(), {0, 7, 42, 999, 1234, 56789, 1000000, 87654321,
+                                 123456789, 4294967295U, 1, 4000000000U, 18});
+  }
+  values.insert(values.end(), tail.begin(), tail.end());
+  return values;
+}
 const std::string long_garbage(100, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  nullptr},
         TextCase{"leading_zeros_any_length", long_zeros, {1}, {}, nullptr},
+        TextCase{"many_numbers",
+                 many_numbers("00000000000012 5 # x 6\n9"),
+                 many_values({12, 5, 9}),
+                 {},
+                 nullptr},
+        TextCase{"many_numbers_then_reference", many_numbers("# reference 3\n"),
+                 many_values({}), 3, nullptr},
+        TextCase{"many_numbers_then_too_large",
+                 many_numbers("1\n4294967296\n" + many_numbers("")),
+                 {},
+                 {},
+                 "line 20: '4294967296' is above 4294967295"},
+        TextCase{"many_numbers_then_garbage",
+                 many_numbers("12x3"),
+                 {},
+                 {},
+                 "line 19: '12x3' is not a decimal number"},
         TextCase{"count_disagrees",
                  "# count 3\n1\n2\n",
                  {},

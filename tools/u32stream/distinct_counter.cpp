@@ -193,5 +193,9 @@ std::uint64_t DistinctCounter::count() {
   for (const std::uint64_t part_total : totals) {
     total += part_total;
   }
+  // Given back at once, before the caller writes its report.
+  team_.reset();
+  platform::release_pages(bitmap_, bitmap_bytes);
+  bitmap_ = nullptr;
   return total;
 }

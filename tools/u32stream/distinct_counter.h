@@ -33,7 +33,8 @@ class DistinctCounter {
   // `count` values, 4 bytes each, least significant byte first.
   void add_encoded(const unsigned char* bytes, std::size_t count);
 
-  // The number of distinct values added; call once, at the end.
+  // The number of distinct values added; call once, at the end. The
+  // bitmap and the threads are given back.
   [[nodiscard]] std::uint64_t count();
 
  private:
