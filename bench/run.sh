@@ -57,13 +57,8 @@ for ((run = 0; run < runs; run++)); do
     times[$name]+="$(seconds "${commands[$name]}") "
   done
 done
-# What starting the timing shell costs, taken off every figure.
-overhead=$(for ((run = 0; run < 9; run++)); do seconds ":"; done | median)
 declare -A med
-for name in "${order[@]}"; do
-  raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
-  med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
-done
+medians
 
 rss_kib() { /usr/bin/time -f %M "$estimate" < "$1" 2>&1 >/dev/null | tail -1; }
 

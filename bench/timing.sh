@@ -17,3 +17,15 @@ median() {
 machine() {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
 }
+
+# For each name in the array `order`, sets med[name] to the median of the
+# figures in times[name] (space-separated seconds) less `overhead`, what
+# starting the timing shell costs, which it measures first.
+medians() {
+  local name raw
+  overhead=$(for ((run = 0; run < 9; run++)); do seconds ":"; done | median)
+  for name in "${order[@]}"; do
+    raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
+    med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
+  done
+}

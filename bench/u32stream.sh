@@ -72,12 +72,8 @@ for ((run = 0; run < runs; run++)); do
     times[$name]+="$(seconds "${commands[$name]}") "
   done
 done
-overhead=$(for ((run = 0; run < 9; run++)); do seconds ":"; done | median)
 declare -A med
-for name in "${order[@]}"; do
-  raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
-  med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
-done
+medians
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }

@@ -49,7 +49,9 @@ unsigned default_threads() {
 // A fixed team of threads that run one job at a time, each on its own part.
 class Team {
  public:
-  explicit Team(unsigned size) : start_(size), finish_(size) {
+  explicit Team(unsigned size)
+      : start_(static_cast<std::ptrdiff_t>(size)),
+        finish_(static_cast<std::ptrdiff_t>(size)) {
     for (unsigned part = 1; part < size; ++part) {
       threads_.emplace_back([this, part] {
         for (;;) {

@@ -150,7 +150,7 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
     std::uint64_t ends = 0;
     for (unsigned word = 0; word < 8; ++word) {
       ends |= std::uint64_t{decimal_digits::non_digit_bits(
-                  load_text(base + 8 * word))}
+                  load_text(base + std::size_t{8} * word))}
               << (8 * word);
     }
     for (; ends != 0; ends &= ends - 1) {
