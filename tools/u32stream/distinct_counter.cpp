@@ -1,14 +1,12 @@
 #include "distinct_counter.h"
 
 #include <algorithm>
-#include <barrier>
 #include <bit>
-#include <functional>
 #include <new>
-#include <thread>
 
 #include "platform.h"
 #include "stream_format.h"
+#include "team.h"
 
 namespace {
 
@@ -38,62 +36,10 @@ void set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
   }
 }
 
-unsigned default_threads() {
-  // More threads than this gain nothing once the memory's random-access
-  // rate is reached.
-  return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-}
-
 }  // namespace
 
-// A fixed team of threads that run one job at a time, each on its own part.
-class Team {
- public:
-  explicit Team(unsigned size)
-      : start_(static_cast<std::ptrdiff_t>(size)),
-        finish_(static_cast<std::ptrdiff_t>(size)) {
-    for (unsigned part = 1; part < size; ++part) {
-      threads_.emplace_back([this, part] {
-        for (;;) {
-          start_.arrive_and_wait();
-          if (stopping_) {
-            return;
-          }
-          (*job_)(part);
-          finish_.arrive_and_wait();
-        }
-      });
-    }
-  }
-
-  ~Team() {
-    stopping_ = true;
-    start_.arrive_and_wait();
-  }
-
-  Team(const Team&) = delete;
-  Team& operator=(const Team&) = delete;
-
-  // Runs job(part) for every part at once, this thread taking part 0;
-  // returns when all are done.
-  void run(const std::function<void(unsigned)>& job) {
-    job_ = &job;
-    start_.arrive_and_wait();
-    job(0);
-    finish_.arrive_and_wait();
-  }
-
- private:
-  // The barriers order job_ and stopping_ and every part's writes.
-  std::barrier<> start_;
-  std::barrier<> finish_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  bool stopping_ = false;
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
-};
-
 DistinctCounter::DistinctCounter(unsigned threads)
-    : threads_(std::bit_floor(threads == 0 ? default_threads() : threads)),
+    : threads_(std::bit_floor(threads == 0 ? Team::default_size() : threads)),
       shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))) {
   block_.resize(block_values);
 }

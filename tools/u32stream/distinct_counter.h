@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-class Team;
+#include "team.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
 // bitmap (one bit per possible value) and one fixed block, whatever the

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Large reads: the parser's loop, not the system calls, sets the pace.
-constexpr std::size_t block_size = std::size_t{1} << 20;
+// Large reads: the parser's threads get large pieces and meet less often.
+constexpr std::size_t block_size = std::size_t{4} << 20;
 
 // Reads all of standard input into `values`; reports a problem.
 bool read_values(TextParser& parser, const ValueStore& values) {

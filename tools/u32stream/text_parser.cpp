@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "decimal_digits.h"
@@ -38,21 +40,183 @@ constexpr std::uint64_t add_digit(std::uint64_t value, unsigned char c) {
   return next > u32_max ? u32_max + 1 : next;
 }
 
+// Plain numbers from `next`, 64 bytes at a time: a mask of the bytes that
+// are not digits marks where every number ends, so each number is read on
+// its own, from the word that ends with it, and none waits for the one
+// before. Reads no byte before `begin` or from `end` on, takes no number
+// that ends at `limit` or later and at most `capacity` numbers, and passes
+// them to append() a window at a time. Stops at the first thing that is
+// not a number of up to ten digits (0 to 4294967295) between blanks or
+// line ends, and leaves it to the byte-wise path, which says what is wrong.
+template <typename Append>
+NumberScan scan_numbers(const unsigned char* begin, const unsigned char* next,
+                        const unsigned char* limit, const unsigned char* end,
+                        std::uint64_t capacity, Append&& append) {
+  using decimal_digits::load_text;
+  using decimal_digits::parse_eight;
+  // A window, and the bytes after it that a number may still take.
+  constexpr std::ptrdiff_t window = 64;
+  constexpr std::ptrdiff_t room = window + 11;
+  NumberScan found{next, 0, 0, false, false};
+  // A number is read from the word that ends with it.
+  if (next - begin < 8) {
+    return found;
+  }
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next; end - base >= room && base < limit;
+       base += window) {
+    // At most one number for every two bytes of the window.
+    std::uint32_t values[window / 2];
+    std::size_t count = 0;
+    std::uint64_t ends = 0;
+    for (unsigned word = 0; word < 8; ++word) {
+      ends |= std::uint64_t{decimal_digits::non_digit_bits(
+                  load_text(base + std::size_t{8} * word))}
+              << (8 * word);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const unsigned char* const stop = base + std::countr_zero(ends);
+      const Class kind = classes[*stop];
+      if (stop >= limit || (kind != newline && kind != blank)) {
+        break;
+      }
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || found.values + count == capacity) {
+          break;
+        }
+        // The last eight characters up to the number's end hold its last
+        // digits (up to eight) at the top, anything before them cleared;
+        // a ninth and tenth digit come from the number's first bytes.
+        const unsigned last = length < 8 ? length : 8;
+        const unsigned clear = 8 * (8 - last);
+        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
+        const std::uint64_t first = start[0] & 0x0FU;
+        const std::uint64_t second = start[1] & 0x0FU;
+        const std::uint64_t lead = length == 10  ? first * 10 + second
+                                   : length == 9 ? first
+                                                 : 0;
+        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
+        if (value > u32_max) {
+          break;
+        }
+        values[count++] = static_cast<std::uint32_t>(value);
+      }
+      found.lines += kind == newline ? 1 : 0;
+      found.separated = true;
+      found.line_start = kind == newline;
+      start = stop + 1;
+    }
+    append(std::span<const std::uint32_t>(values, count));
+    found.values += count;
+    if (ends != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  found.stop = start;
+  return found;
+}
+
 std::string at_line(std::uint64_t line) {
   return "line " + std::to_string(line) + ": ";
 }
 
 }  // namespace
 
+TextParser::TextParser(ValueStore& values, unsigned threads)
+    : values_(values),
+      threads_(threads == 0 ? Team::default_size() : threads) {}
+
+TextParser::~TextParser() = default;
+
 bool TextParser::feed(std::span<const unsigned char> text) {
   if (!problem_.empty()) {
     return false;
   }
-  const unsigned char* next = text.data();
-  const unsigned char* const end = next + text.size();
+  const unsigned char* const begin = text.data();
+  const unsigned char* const end = begin + text.size();
+  if (text.size() >= parallel_minimum && threads_ > 1 && !reference_ &&
+      taken_ < u32_max - text.size()) {
+    return feed_in_parallel(begin, end);
+  }
+  return feed_serial(begin, begin, end);
+}
+
+bool TextParser::feed_in_parallel(const unsigned char* begin,
+                                  const unsigned char* end) {
+  // The text split into one piece a thread, each ending after a line end,
+  // so every piece starts where a number may; the threads read the plain
+  // numbers of their pieces side by side. Whatever a thread leaves (the
+  // tail of the last piece, or from a comment or a bad token on) is read
+  // here in order, and where that changes what the later pieces mean (a
+  // '# reference' line, a problem) their numbers are read again in order.
+  if (!team_) {
+    team_ = std::make_unique<Team>(threads_);
+    pieces_.resize(threads_);
+  }
+  // The first line is read here: it may end a token or comment that the
+  // last block began, and the threads read a number from the word that
+  // ends with it, which the block's first number does not have.
+  const void* first_end =
+      std::memchr(begin + 8, '\n', static_cast<std::size_t>(end - begin - 8));
+  if (first_end == nullptr) {
+    return feed_serial(begin, begin, end);
+  }
+  const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
+  if (!feed_serial(begin, begin, first)) {
+    return false;
+  }
+  if (reference_) {
+    return feed_serial(begin, first, end);
+  }
+  const auto size = static_cast<std::size_t>(end - first);
+  std::vector<const unsigned char*> bounds(threads_ + 1, end);
+  bounds[0] = first;
+  for (unsigned part = 1; part < threads_; ++part) {
+    const unsigned char* split =
+        std::max(first + size / threads_ * part, bounds[part - 1]);
+    const void* line_end =
+        std::memchr(split, '\n', static_cast<std::size_t>(end - split));
+    bounds[part] = line_end == nullptr
+                       ? end
+                       : static_cast<const unsigned char*>(line_end) + 1;
+  }
+  team_->run([&](unsigned part) {
+    Piece& piece = pieces_[part];
+    piece.values.clear();
+    piece.found = scan_numbers(
+        begin, bounds[part], bounds[part + 1], end, u32_max,
+        [&piece](std::span<const std::uint32_t> found) {
+          piece.values.insert(piece.values.end(), found.begin(), found.end());
+        });
+  });
+  for (unsigned part = 0; part < threads_; ++part) {
+    const Piece& piece = pieces_[part];
+    values_.append(piece.values);
+    taken_ += piece.values.size();
+    line_ += piece.found.lines;
+    if (piece.found.separated) {
+      state_ = piece.found.line_start ? State::line_start : State::between;
+    }
+    const unsigned char* const piece_end = bounds[part + 1];
+    if (piece.found.stop != piece_end) {
+      if (!feed_serial(begin, piece.found.stop, piece_end)) {
+        return false;
+      }
+      if (reference_ && part + 1 < threads_) {
+        return feed_serial(begin, piece_end, end);
+      }
+    }
+  }
+  return true;
+}
+
+bool TextParser::feed_serial(const unsigned char* begin,
+                             const unsigned char* next,
+                             const unsigned char* const end) {
   while (next < end) {
     if (state_ == State::line_start || state_ == State::between) {
-      next = take_numbers(text.data(), next, end);
+      next = take_numbers(begin, next, end);
       if (next == end) {
         break;
       }
@@ -122,79 +286,20 @@ bool TextParser::feed(std::span<const unsigned char> text) {
 const unsigned char* TextParser::take_numbers(const unsigned char* begin,
                                               const unsigned char* next,
                                               const unsigned char* end) {
-  using decimal_digits::load_text;
-  using decimal_digits::parse_eight;
-  // Lines of plain numbers, 64 bytes at a time: a mask of the bytes that
-  // are not digits marks where every number ends, so each number is read
-  // on its own, from two words, and none waits for the one before. The
-  // first thing that is not a number of up to ten digits between blanks or
-  // line ends (a comment, a bad token, a value too large or where none may
-  // stand) is left to the byte-wise path, which says what is wrong.
-  // A window, and the bytes after it that a number may still take.
-  constexpr std::ptrdiff_t window = 64;
-  constexpr std::ptrdiff_t room = window + 11;
-  // A number is read from the word that ends with it, which must lie
-  // within the text.
-  if (reference_ || next - begin < 8) {
+  if (reference_) {
     return next;
   }
-  std::uint64_t line = line_;
-  std::uint64_t taken = taken_;
-  State state = state_;
-  const unsigned char* start = next;  // where the next number begins
-  for (const unsigned char* base = next; end - base >= room; base += window) {
-    // At most one number for every two bytes of the window, held here and
-    // appended together.
-    std::uint32_t found[window / 2];
-    std::size_t found_count = 0;
-    std::uint64_t ends = 0;
-    for (unsigned word = 0; word < 8; ++word) {
-      ends |= std::uint64_t{decimal_digits::non_digit_bits(
-                  load_text(base + std::size_t{8} * word))}
-              << (8 * word);
-    }
-    for (; ends != 0; ends &= ends - 1) {
-      const unsigned char* const stop = base + std::countr_zero(ends);
-      const Class kind = classes[*stop];
-      if (kind != newline && kind != blank) {
-        break;
-      }
-      const auto length = static_cast<unsigned>(stop - start);
-      if (length > 0) {
-        if (length > 10 || taken + found_count == u32_max) {
-          break;
-        }
-        // The last eight characters up to the number's end hold its last
-        // digits (up to eight) at the top, anything before them cleared;
-        // a ninth and tenth digit come from the number's first bytes.
-        const unsigned last = length < 8 ? length : 8;
-        const unsigned clear = 8 * (8 - last);
-        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
-        const std::uint64_t first = start[0] & 0x0FU;
-        const std::uint64_t second = start[1] & 0x0FU;
-        const std::uint64_t lead = length == 10  ? first * 10 + second
-                                   : length == 9 ? first
-                                                 : 0;
-        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
-        if (value > u32_max) {
-          break;
-        }
-        found[found_count++] = static_cast<std::uint32_t>(value);
-      }
-      line += kind == newline ? 1 : 0;
-      state = kind == newline ? State::line_start : State::between;
-      start = stop + 1;
-    }
-    values_.append(std::span(found, found_count));
-    taken += found_count;
-    if (ends != 0) {
-      break;  // stopped before the window's end
-    }
+  const NumberScan found =
+      scan_numbers(begin, next, end, end, u32_max - taken_,
+                   [this](std::span<const std::uint32_t> values) {
+                     values_.append(values);
+                   });
+  taken_ += found.values;
+  line_ += found.lines;
+  if (found.separated) {
+    state_ = found.line_start ? State::line_start : State::between;
   }
-  line_ = line;
-  taken_ = taken;
-  state_ = state;
-  return start;
+  return found.stop;
 }
 
 void TextParser::start_token(unsigned char c) {

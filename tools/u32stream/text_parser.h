@@ -2,11 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "team.h"
 #include "value_store.h"
+
+// What the word-wise reading of plain numbers got through a stretch of
+// text.
+struct NumberScan {
+  const unsigned char* stop;  // the first byte it left
+  std::uint64_t values;
+  std::uint64_t lines;  // line ends passed
+  bool separated;       // whether it passed a blank or a line end
+  bool line_start;      // whether the last of those was a line end
+};
 
 // Reads the text `encode` takes, from blocks of any size: decimal numbers
 // 0 to 4294967295 separated by white space, and '#' comments to the end of
@@ -17,7 +30,15 @@
 // comment. Memory is constant per token, however long it is.
 class TextParser {
  public:
-  explicit TextParser(ValueStore& values) : values_(values) {}
+  // `threads` read large blocks side by side; 0 picks one from the
+  // machine's cores.
+  explicit TextParser(ValueStore& values, unsigned threads = 0);
+  ~TextParser();
+  TextParser(const TextParser&) = delete;
+  TextParser& operator=(const TextParser&) = delete;
+
+  // Blocks of at least this many bytes are read on several threads.
+  static constexpr std::size_t parallel_minimum = std::size_t{1} << 16;
 
   // Parses the block, appending its values. False once the text is bad;
   // problem() then says why.
@@ -40,6 +61,9 @@ class TextParser {
     comment,     // in a comment, to the end of the line
   };
 
+  bool feed_in_parallel(const unsigned char* begin, const unsigned char* end);
+  bool feed_serial(const unsigned char* begin, const unsigned char* next,
+                   const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
                                     const unsigned char* next,
                                     const unsigned char* end);
@@ -50,7 +74,16 @@ class TextParser {
   bool end_directive();
   bool fail(std::string problem);
 
+  // What one thread found in its piece of a block.
+  struct Piece {
+    std::vector<std::uint32_t> values;
+    NumberScan found;
+  };
+
   ValueStore& values_;
+  unsigned threads_;
+  std::unique_ptr<Team> team_;
+  std::vector<Piece> pieces_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;
 
