@@ -16,9 +16,9 @@ struct Parsed {
 };
 
 // Parses `text` handed over in pieces of `piece` bytes (0: all at once).
-Parsed parse(const std::string& text, std::size_t piece) {
+Parsed parse(const std::string& text, std::size_t piece, unsigned threads = 1) {
   ValueStore store;
-  TextParser parser(store);
+  TextParser parser(store, threads);
   bool good = true;
   const std::size_t step = piece == 0 ? text.size() + 1 : piece;
   for (std::size_t at = 0; good && at < text.size(); at += step) {
@@ -204,5 +204,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 3: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'... is not "
                  "a decimal number"}),
     [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
+
+// Blocks large enough to be read on several threads give what one thread
+// gives: the same values, or the same message with the same line number,
+// wherever an unusual line falls.
+TEST(TextParser, ThreadsReadLikeOne) {
+  std::string plain;
+  for (std::uint32_t i = 0; i < 60'000; ++i) {
+    plain += std::to_string(i * 2654435761U) + (i % 7 == 0 ? " " : "\n");
+  }
+  for (const std::string insert :
+       {"", "# a comment\n", "12x\n", "# reference 5\n", "# count 3\n",
+        "4294967296\n", "1 # count 2\n"}) {
+    for (const std::size_t at :
+         {plain.size() / 9, plain.size() / 2, plain.size() - 30}) {
+      const std::size_t line_end = plain.find('\n', at) + 1;
+      const std::string text =
+          plain.substr(0, line_end) + insert + plain.substr(line_end);
+      SCOPED_TRACE(insert + " at " + std::to_string(line_end));
+      const Parsed one = parse(text, 0, 1);
+      for (const std::size_t piece : {0U, 100'000U}) {
+        const Parsed many = parse(text, piece, 4);
+        EXPECT_EQ(many.problem, one.problem);
+        EXPECT_EQ(many.values, one.values);
+        EXPECT_EQ(many.reference, one.reference);
+      }
+    }
+  }
+}
 
 }  // namespace
