@@ -113,4 +113,21 @@ inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
   return out + 9;
 }
 
+// Writes `count` values, 4 bytes each, least significant byte first, one a
+// line at `out`, which has room for count * 11 + line_room bytes; returns
+// the end.
+inline unsigned char* write_encoded_lines(const unsigned char* bytes,
+                                          std::size_t count,
+                                          unsigned char* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes + 4 * i, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+      value = __builtin_bswap32(value);
+    }
+    out = write_line(value, out);
+  }
+  return out;
+}
+
 }  // namespace decimal_digits

@@ -1,12 +1,16 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "commands.h"
+#include "decimal_digits.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
 #include "stream_input.h"
+#include "team.h"
 #include "value_store.h"
 
 namespace {
@@ -33,7 +37,7 @@ class LineWriter final : public ValueSink {
 
   void take(const unsigned char* bytes, std::size_t count) override {
     if (direct_) {
-      out_.write_encoded_lines(bytes, count);
+      write_lines(bytes, count);
       return;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -46,10 +50,41 @@ class LineWriter final : public ValueSink {
   [[nodiscard]] const ValueStore& held() const { return held_; }
 
  private:
+  // Large runs of values are formatted on several threads, each into a
+  // text of its own, and written in order.
+  void write_lines(const unsigned char* bytes, std::size_t count) {
+    if (count < parallel_minimum || Team::default_size() == 1) {
+      out_.write_encoded_lines(bytes, count);
+      return;
+    }
+    if (!team_) {
+      team_ = std::make_unique<Team>(Team::default_size());
+      texts_.resize(Team::default_size());
+    }
+    const std::size_t parts = texts_.size();
+    team_->run([&](unsigned part) {
+      const std::size_t first = count * part / parts;
+      const std::size_t size = count * (part + 1) / parts - first;
+      std::vector<unsigned char>& text = texts_[part];
+      text.resize(size * 11 + decimal_digits::line_room);
+      const unsigned char* end = decimal_digits::write_encoded_lines(
+          bytes + first * stream_format::field_size, size, text.data());
+      text.resize(static_cast<std::size_t>(end - text.data()));
+    });
+    for (const std::vector<unsigned char>& text : texts_) {
+      out_.write(text);
+    }
+  }
+
+  // Fewer values than this are quicker formatted than handed out.
+  static constexpr std::size_t parallel_minimum = 16384;
+
   const StreamInput& input_;
   OutputWriter& out_;
   ValueStore held_;
   bool direct_ = false;
+  std::unique_ptr<Team> team_;
+  std::vector<std::vector<unsigned char>> texts_;
 };
 
 }  // namespace

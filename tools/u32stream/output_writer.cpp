@@ -79,45 +79,45 @@ void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
   total_ += size;
 }
 
-void OutputWriter::write_lines(std::span<const std::uint32_t> values) {
+template <typename Format>
+void OutputWriter::write_formatted(std::size_t count, Format&& format) {
   // A line is at most 11 bytes: as many values as surely fit go in one
   // loop with no check of room.
   constexpr std::size_t longest = 11;
-  while (!values.empty()) {
+  std::size_t done = 0;
+  while (done < count) {
     if (buffer_.size() - used_ < decimal_digits::line_room) {
       flush();
     }
     const std::size_t fit =
         (buffer_.size() - used_ - decimal_digits::line_room) / longest + 1;
-    const std::size_t take = std::min(values.size(), fit);
+    const std::size_t take = std::min(count - done, fit);
     unsigned char* const start = buffer_.data() + used_;
-    unsigned char* end = start;
-    for (const std::uint32_t value : values.first(take)) {
-      end = decimal_digits::write_line(value, end);
-    }
-    const auto size = static_cast<std::size_t>(end - start);
+    const auto size =
+        static_cast<std::size_t>(format(done, take, start) - start);
     used_ += size;
     total_ += size;
-    values = values.subspan(take);
+    done += take;
   }
+}
+
+void OutputWriter::write_lines(std::span<const std::uint32_t> values) {
+  write_formatted(values.size(), [values](std::size_t first, std::size_t take,
+                                          unsigned char* out) {
+    for (const std::uint32_t value : values.subspan(first, take)) {
+      out = decimal_digits::write_line(value, out);
+    }
+    return out;
+  });
 }
 
 void OutputWriter::write_encoded_lines(const unsigned char* bytes,
                                        std::size_t count) {
-  // Decoded a stretch at a time, which the compiler keeps in registers and
-  // cache.
-  constexpr std::size_t stretch = 1024;
-  std::uint32_t values[stretch];
-  while (count > 0) {
-    const std::size_t take = std::min(count, stretch);
-    for (std::size_t i = 0; i < take; ++i) {
-      values[i] =
-          stream_format::load_u32le(bytes + i * stream_format::field_size);
-    }
-    write_lines(std::span(values, take));
-    bytes += take * stream_format::field_size;
-    count -= take;
-  }
+  write_formatted(
+      count, [bytes](std::size_t first, std::size_t take, unsigned char* out) {
+        return decimal_digits::write_encoded_lines(
+            bytes + first * stream_format::field_size, take, out);
+      });
 }
 
 int OutputWriter::finish() {

@@ -32,6 +32,10 @@ class OutputWriter {
 
  private:
   void flush();
+  // Writes `count` values as lines: format(first, take, out) writes values
+  // first to first + take at out and returns the end.
+  template <typename Format>
+  void write_formatted(std::size_t count, Format&& format);
 
   std::vector<unsigned char> buffer_;
   std::size_t used_ = 0;
