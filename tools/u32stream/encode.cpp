@@ -1,4 +1,5 @@
 // u32stream encode: decimal numbers on standard input to a stream.
+#include <future>
 #include <new>
 #include <vector>
 
@@ -17,10 +18,16 @@ constexpr std::size_t block_size = std::size_t{4} << 20;
 
 // Reads all of standard input into `values`; reports a problem.
 bool read_values(TextParser& parser, const ValueStore& values) {
-  std::vector<unsigned char> block(block_size);
+  std::vector<unsigned char> blocks[2] = {
+      std::vector<unsigned char>(block_size),
+      std::vector<unsigned char>(block_size)};
+  // From a regular file the next block is read while this one is parsed. A
+  // pipe or terminal is read a block at a time: a read there may wait for
+  // ever, and a bad token must be reported without waiting for more input.
+  const bool read_ahead = platform::standard_input_bytes_left() >= 0;
   try {
-    for (;;) {
-      const ReadResult read = platform::read_standard_input(block);
+    ReadResult read = platform::read_standard_input(blocks[0]);
+    for (unsigned current = 0;; current ^= 1) {
       if (read.error != 0) {
         report(read_error_text(read.error));
         return false;
@@ -28,10 +35,18 @@ bool read_values(TextParser& parser, const ValueStore& values) {
       if (read.size == 0) {
         break;
       }
-      if (!parser.feed(std::span(block).first(read.size))) {
+      std::vector<unsigned char>& next = blocks[current ^ 1];
+      std::future<ReadResult> ahead;
+      if (read_ahead) {
+        ahead = std::async(std::launch::async, [&next] {
+          return platform::read_standard_input(next);
+        });
+      }
+      if (!parser.feed(std::span(blocks[current]).first(read.size))) {
         report("%s", parser.problem().c_str());
         return false;
       }
+      read = read_ahead ? ahead.get() : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
     report(

@@ -4,30 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
+#include "platform.h"
+
 // Values held in memory until a stream can be written: 4 bytes a value in
 // fixed chunks, so growing never copies and never holds the values twice,
-// as a doubling vector would.
+// as a doubling vector would. The chunks come straight from the system, on
+// huge pages where it has them: a few faults per chunk instead of a
+// thousand. Throws std::bad_alloc when a chunk cannot be had.
 class ValueStore {
  public:
   void push_back(std::uint32_t value) {
     if (used_ == chunk_values) {
-      // Not zeroed first: every value is written before it is read.
-      chunks_.push_back(
-          std::make_unique_for_overwrite<std::uint32_t[]>(chunk_values));
-      used_ = 0;
+      add_chunk();
     }
-    chunks_.back()[used_++] = value;
+    chunks_.back().get()[used_++] = value;
   }
 
   void append(std::span<const std::uint32_t> values) {
     while (!values.empty()) {
       if (used_ == chunk_values) {
-        chunks_.push_back(
-            std::make_unique_for_overwrite<std::uint32_t[]>(chunk_values));
-        used_ = 0;
+        add_chunk();
       }
       const std::size_t take = std::min(values.size(), chunk_values - used_);
       std::copy_n(values.begin(), take, chunks_.back().get() + used_);
@@ -55,7 +55,24 @@ class ValueStore {
  private:
   // 4 MiB a chunk: at most that much is ever allocated and unused.
   static constexpr std::size_t chunk_values = std::size_t{1} << 20;
+  static constexpr std::size_t chunk_bytes = chunk_values * 4;
 
-  std::vector<std::unique_ptr<std::uint32_t[]>> chunks_;
+  struct GiveBack {
+    void operator()(std::uint32_t* chunk) const {
+      platform::release_pages(chunk, chunk_bytes);
+    }
+  };
+
+  void add_chunk() {
+    auto* chunk =
+        static_cast<std::uint32_t*>(platform::allocate_pages(chunk_bytes));
+    if (chunk == nullptr) {
+      throw std::bad_alloc();
+    }
+    chunks_.emplace_back(chunk);
+    used_ = 0;
+  }
+
+  std::vector<std::unique_ptr<std::uint32_t, GiveBack>> chunks_;
   std::size_t used_ = chunk_values;
 };
