@@ -271,6 +271,23 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
   });
   EXPECT_TRUE(in_order);
   EXPECT_EQ(position, total + 1);
+
+  // From any value on: what encode hands its counter as the text is read.
+  for (const std::uint32_t first :
+       {0U, 1U, (1U << 20) - 1, 1U << 20, (1U << 20) + 5, total, total + 1}) {
+    std::uint32_t at = first;
+    bool same = true;
+    store.for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) {
+          for (const std::uint32_t value : chunk) {
+            same = same && value == (at < total ? value_at(at) : UINT32_MAX);
+            ++at;
+          }
+        },
+        first);
+    EXPECT_TRUE(same) << first;
+    EXPECT_EQ(at, total + 1) << first;
+  }
 }
 
 }  // namespace

@@ -23,9 +23,17 @@ check() {
      ! grep -qx "reference equals distinct count: yes" "$work/info"; then
     echo "generate $args: info says"; cat "$work/info"; failures=$((failures + 1))
   fi
-  "$u32stream" decode < "$work/stream" | "$u32stream" encode > "$work/again"
+  "$u32stream" decode < "$work/stream" > "$work/text"
+  "$u32stream" encode < "$work/text" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then
     echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
+  fi
+  # Without the '# count' and '# reference' lines, encode counts the
+  # distinct values itself (while it reads, from a file).
+  grep -v '^#' "$work/text" > "$work/plain"
+  "$u32stream" encode < "$work/plain" > "$work/again"
+  if ! cmp -s "$work/stream" "$work/again"; then
+    echo "generate $args: encode counted the distinct values wrong"; failures=$((failures + 1))
   fi
   # The estimate never exceeds the count nor falls below the distinct count.
   local out value

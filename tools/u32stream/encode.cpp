@@ -1,6 +1,11 @@
 // u32stream encode: decimal numbers on standard input to a stream.
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -16,8 +21,96 @@ namespace {
 // Large reads: the parser's threads get large pieces and meet less often.
 constexpr std::size_t block_size = std::size_t{4} << 20;
 
-// Reads all of standard input into `values`; reports a problem.
-bool read_values(TextParser& parser, const ValueStore& values) {
+// Counts distinct values on a thread of its own while the text is still
+// being read, so that the count is ready soon after the last value.
+class CountAlongside {
+ public:
+  CountAlongside() : worker_([this] { work(); }) {}
+  ~CountAlongside() {
+    cancelled_ = true;
+    stop();
+  }
+  CountAlongside(const CountAlongside&) = delete;
+  CountAlongside& operator=(const CountAlongside&) = delete;
+
+  // Values that stay where they are until the count is taken.
+  void add(std::span<const std::uint32_t> values) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(values);
+    }
+    ready_.notify_one();
+  }
+
+  // Waits for the count. Throws std::bad_alloc when the bitmap could not be
+  // had.
+  std::uint64_t count() {
+    stop();
+    if (failed_) {
+      throw std::bad_alloc();
+    }
+    return total_;
+  }
+
+ private:
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+    if (worker_.joinable()) {
+      worker_.join();
+    }
+  }
+
+  void work() {
+    std::vector<std::span<const std::uint32_t>> taken;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+        taken.swap(queue_);
+        if (taken.empty()) {
+          break;  // closed, and nothing left
+        }
+      }
+      for (const std::span<const std::uint32_t> values : taken) {
+        if (!failed_ && !cancelled_) {
+          try {
+            counter_.add(values);
+          } catch (const std::bad_alloc&) {
+            failed_ = true;
+          }
+        }
+      }
+      taken.clear();
+    }
+    if (!failed_ && !cancelled_) {
+      try {
+        total_ = counter_.count();
+      } catch (const std::bad_alloc&) {
+        failed_ = true;
+      }
+    }
+  }
+
+  DistinctCounter counter_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::span<const std::uint32_t>> queue_;
+  bool closed_ = false;
+  std::atomic<bool> cancelled_ = false;
+  bool failed_ = false;  // the worker's until it is joined
+  std::uint64_t total_ = 0;
+  std::thread worker_;  // last: started once the rest is ready
+};
+
+// Reads all of standard input into `values`, calling after_block() after
+// each block; reports a problem.
+template <typename AfterBlock>
+bool read_values(TextParser& parser, const ValueStore& values,
+                 AfterBlock&& after_block) {
   std::vector<unsigned char> blocks[2] = {
       std::vector<unsigned char>(block_size),
       std::vector<unsigned char>(block_size)};
@@ -46,6 +139,7 @@ bool read_values(TextParser& parser, const ValueStore& values) {
         report("%s", parser.problem().c_str());
         return false;
       }
+      after_block();
       read = read_ahead ? ahead.get() : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
@@ -71,7 +165,26 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
-  if (!read_values(parser, values)) {
+  // Without a reference given, the distinct values are counted while the
+  // text is read, unless it starts with a '# count' line: then it is most
+  // likely decode's, which ends with its reference.
+  std::unique_ptr<CountAlongside> alongside;
+  std::uint64_t handed = 0;
+  const bool read_ok = read_values(parser, values, [&] {
+    if (reference || parser.reference()) {
+      return;
+    }
+    if (!alongside && handed == 0 && !parser.has_count()) {
+      alongside = std::make_unique<CountAlongside>();
+    }
+    if (alongside) {
+      values.for_each_chunk(
+          [&](std::span<const std::uint32_t> chunk) { alongside->add(chunk); },
+          handed);
+      handed = values.size();
+    }
+  });
+  if (!read_ok) {
     return exit_failure;
   }
   if (!reference) {
@@ -79,10 +192,21 @@ int run_encode(std::optional<std::uint32_t> reference) {
   }
   if (!reference) {
     try {
-      DistinctCounter distinct;
-      values.for_each_chunk(
-          [&](std::span<const std::uint32_t> chunk) { distinct.add(chunk); });
-      reference = static_cast<std::uint32_t>(distinct.count());
+      std::uint64_t distinct = 0;
+      if (alongside) {
+        values.for_each_chunk(
+            [&](std::span<const std::uint32_t> chunk) {
+              alongside->add(chunk);
+            },
+            handed);
+        distinct = alongside->count();
+      } else {
+        DistinctCounter counter;
+        values.for_each_chunk(
+            [&](std::span<const std::uint32_t> chunk) { counter.add(chunk); });
+        distinct = counter.count();
+      }
+      reference = static_cast<std::uint32_t>(distinct);
     } catch (const std::bad_alloc&) {
       report(
           "out of memory for the 512 MiB bitmap that counts distinct values; "
@@ -90,6 +214,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
       return exit_failure;
     }
   }
+  alongside.reset();
 
   platform::use_binary_standard_output();
   OutputWriter out;

@@ -47,6 +47,8 @@ class TextParser {
   bool finish();
 
   [[nodiscard]] const std::string& problem() const { return problem_; }
+  // Whether a "# count" line has been read.
+  [[nodiscard]] bool has_count() const { return count_.has_value(); }
   // What a "# reference" line said, if there was one.
   [[nodiscard]] std::optional<std::uint32_t> reference() const {
     return reference_;

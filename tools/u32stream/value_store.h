@@ -43,12 +43,22 @@ class ValueStore {
     return (chunks_.size() - 1) * std::uint64_t{chunk_values} + used_;
   }
 
-  // Calls visit(span) for each stretch of values, in order.
+  // Calls visit(span) for each stretch of values, in order, from the
+  // value at `first` on. The values stay where they are while the store
+  // grows, so the spans remain good.
   template <typename Visit>
-  void for_each_chunk(Visit&& visit) const {
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+  void for_each_chunk(Visit&& visit, std::uint64_t first = 0) const {
+    for (auto i = static_cast<std::size_t>(first / chunk_values);
+         i < chunks_.size(); ++i) {
       const std::size_t size = i + 1 == chunks_.size() ? used_ : chunk_values;
-      visit(std::span<const std::uint32_t>(chunks_[i].get(), size));
+      const std::size_t skip =
+          i == first / chunk_values
+              ? static_cast<std::size_t>(first % chunk_values)
+              : 0;
+      if (skip < size) {
+        visit(std::span<const std::uint32_t>(chunks_[i].get() + skip,
+                                             size - skip));
+      }
     }
   }
 
