@@ -80,8 +80,11 @@ range_estimate_case(NAME five_values_whole INPUT "${five_values}"
   EXPECT "Out: 5.00\nCorrect: 5\n")
 
 # No heap: checked with valgrind where it can run (not under sanitizers).
-find_program(VALGRIND_PROGRAM valgrind)
-if(VALGRIND_PROGRAM AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(NOT VALGRIND_PROGRAM)
+    missing_dependency(valgrind valgrind "the no-heap test is")
+  endif()
   add_test(NAME range-estimate.no_heap
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/no_heap.sh $<TARGET_FILE:range-estimate>)
   set_tests_properties(range-estimate.no_heap PROPERTIES TIMEOUT 120 LABELS e2e)
