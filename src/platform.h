@@ -33,6 +33,11 @@ ReadResult read_standard_input(std::span<unsigned char> into);
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();
 bool standard_output_is_terminal();
+// Whether standard input is a terminal, where no binary stream comes from.
+bool standard_input_is_terminal();
+
+// Whether `path` names something that exists and is not a directory.
+bool names_existing_file(const char* path);
 
 // The system's description of an errno value.
 const char* error_text(int error);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "platform.h"
 #include "report.h"
+#include "version.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ bool refuse_terminal_output() {
   return false;
 }
 
+// A binary stream does not come from a person typing.
+bool refuse_terminal_input(const char* subcommand) {
+  if (platform::standard_input_is_terminal()) {
+    report(
+        "standard input is a terminal, but %s reads a binary stream; "
+        "redirect a file ('u32stream %s < FILE') or pipe one in",
+        subcommand, subcommand);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -37,7 +50,7 @@ namespace {
 int run(int argc, char** argv) {
   CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
                "u32stream"};
-  app.set_version_flag("--version", "u32stream " U32STREAM_VERSION);
+  app.set_version_flag("--version", "u32stream " PROJECT_VERSION_TEXT);
   app.require_subcommand(1);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string("u32stream: ") + error.what() +
@@ -109,10 +122,11 @@ int run(int argc, char** argv) {
     }
     return run_generate(options);
   }
-  if (app.got_subcommand("decode")) {
-    return run_decode();
+  const bool decode = app.got_subcommand("decode");
+  if (refuse_terminal_input(decode ? "decode" : "info")) {
+    return exit_usage;
   }
-  return run_info();
+  return decode ? run_decode() : run_info();
 }
 
 }  // namespace
