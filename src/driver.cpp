@@ -1,39 +1,39 @@
 #include "driver.h"
 
-#include "messages.h"
 #include "stream_decoder.h"
 
-namespace {
-
-int fail(TextSink& errors, const Line& what) {
+int report_error(TextSink& errors, const Line& what, int status) {
   // Nothing better can be done if the error itself cannot be written.
   (void)errors.write("range-estimate: ");
   (void)errors.write(what.view());
   (void)errors.write("\n");
   (void)errors.flush();
-  return exit_failure;
+  return status;
 }
 
-}  // namespace
+int write_output(std::string_view text, TextSink& output, TextSink& errors) {
+  int error = output.write(text);
+  if (error == 0) {
+    error = output.flush();
+  }
+  if (error != 0) {
+    return report_error(errors, write_error_text(error), exit_failure);
+  }
+  return exit_success;
+}
 
 int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors) {
   StreamDecoder decoder;
   if (const int error = read_stream(input, buffer, decoder); error != 0) {
-    return fail(errors, read_error_text(error));
+    return report_error(errors, read_error_text(error), exit_failure);
   }
   if (!decoder.done()) {
-    return fail(errors, truncated_input_text(decoder.position()));
+    return report_error(errors, truncated_input_text(decoder.position()),
+                        exit_failure);
   }
 
   const Line report =
       report_line(decoder.estimator().estimate(), decoder.reference());
-  int error = output.write(report.view());
-  if (error == 0) {
-    error = output.flush();
-  }
-  if (error != 0) {
-    return fail(errors, write_error_text(error));
-  }
-  return exit_success;
+  return write_output(report.view(), output, errors);
 }

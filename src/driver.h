@@ -1,8 +1,10 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "exit_status.h"
+#include "messages.h"
 #include "source_sink.h"
 
 // The whole job of range-estimate, on any input and outputs: reads the
@@ -12,3 +14,10 @@
 // exit_failure. Returns the exit status.
 int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors);
+
+// Writes "range-estimate: <what>" as one line on `errors`; returns `status`.
+int report_error(TextSink& errors, const Line& what, int status);
+
+// Writes and flushes `text` on `output`. Returns exit_success, or reports
+// the failed write on `errors` and returns exit_failure.
+int write_output(std::string_view text, TextSink& output, TextSink& errors);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "command_line.h"
 #include "driver.h"
 #include "platform.h"
 
@@ -43,12 +44,20 @@ class StandardStream final : public TextSink {
 
 }  // namespace
 
-int main() {
-  platform::prepare_standard_input();
+int main(int argc, char** argv) {
   platform::report_broken_pipes();
   (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-  platform::StandardInput input;
   StandardStream output{stdout};
   StandardStream errors{stderr};
+
+  const CommandLine command = read_command_line(argc, argv);
+  if (command.request != Request::estimate) {
+    return answer(command, output, errors);
+  }
+  if (platform::standard_input_is_terminal()) {
+    return refuse_terminal_input(errors);
+  }
+  platform::prepare_standard_input();
+  platform::StandardInput input;
   return run(input, block, output, errors);
 }

@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "stream_format.h"
+#include "version.h"
 
 namespace {
 
@@ -21,6 +22,37 @@ namespace {
                           : std::min(static_cast<std::size_t>(written),
                                      sizeof line.text - 1);
   return line;
+}
+
+// An argument as it can be shown on a terminal: bytes outside printable
+// ASCII as \xNN, at most `limit` bytes of it, "..." where it was cut.
+struct Shown {
+  char text[4 * 64 + 4];
+};
+
+Shown shown(std::string_view argument) {
+  constexpr std::size_t limit = 64;
+  static constexpr char digits[] = "0123456789abcdef";
+  Shown result{};
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < argument.size() && i < limit; ++i) {
+    const auto byte = static_cast<unsigned char>(argument[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\'' && byte != '\\') {
+      result.text[size++] = static_cast<char>(byte);
+    } else {
+      result.text[size++] = '\\';
+      result.text[size++] = 'x';
+      result.text[size++] = digits[byte >> 4];
+      result.text[size++] = digits[byte & 0xf];
+    }
+  }
+  if (argument.size() > limit) {
+    for (const char dot : {'.', '.', '.'}) {
+      result.text[size++] = dot;
+    }
+  }
+  result.text[size] = '\0';
+  return result;
 }
 
 }  // namespace
@@ -89,4 +121,61 @@ Line read_error_text(int error) {
 Line write_error_text(int error) {
   return format_line("cannot write standard output: %s",
                      platform::error_text(error));
+}
+
+std::string_view help_text() {
+  return "Usage: range-estimate < STREAM\n"
+         "       range-estimate --help | --version\n"
+         "\n"
+         "Reads a binary stream on standard input: a value count N, then N\n"
+         "values, then a reference answer, each an unsigned 32-bit integer\n"
+         "stored least significant byte first. Prints the range estimate of\n"
+         "the values (the smaller of N and the width of their range) beside\n"
+         "the reference:\n"
+         "\n"
+         "  Out: 3.00\n"
+         "  Correct: 2\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help   print this help and exit\n"
+         "  --version    print the version and exit\n"
+         "\n"
+         "Exit status: 0 when the two lines are printed; 1 when the stream is\n"
+         "short or cannot be read, or standard output cannot be written; 2 "
+         "for\n"
+         "an argument it does not take, or a terminal on standard input.\n"
+         "\n"
+         "The manual: man range-estimate. Streams are made and checked with\n"
+         "u32stream (man u32stream).\n";
+}
+
+Line version_line() {
+  return format_line("range-estimate %s\n", PROJECT_VERSION_TEXT);
+}
+
+Line bad_argument_text(std::string_view argument, bool is_file) {
+  const Shown name = shown(argument);
+  if (is_file) {
+    return format_line(
+        "unexpected argument '%s': the stream is read from standard input "
+        "only; run 'range-estimate < %s' (see 'range-estimate --help')",
+        name.text, name.text);
+  }
+  if (argument.starts_with('-')) {
+    return format_line(
+        "unknown option '%s'; the options are --help and --version (see "
+        "'range-estimate --help')",
+        name.text);
+  }
+  return format_line(
+      "unexpected argument '%s': range-estimate takes no arguments and reads "
+      "the stream from standard input (see 'range-estimate --help')",
+      name.text);
+}
+
+Line terminal_input_text() {
+  return format_line(
+      "standard input is a terminal, but the program reads a binary stream; "
+      "redirect a file ('range-estimate < FILE') or pipe one in ('COMMAND | "
+      "range-estimate'), or see 'range-estimate --help'");
 }

@@ -46,6 +46,11 @@ class StandardInput final : public ByteSource {
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();
 bool standard_output_is_terminal();
+// Whether standard input is a terminal, where no binary stream comes from.
+bool standard_input_is_terminal();
+
+// Whether `path` names something that exists and is not a directory.
+bool names_existing_file(const char* path);
 
 // `size` bytes of zeroed memory straight from the system, on huge pages
 // where it has them (a large table read at random then misses the TLB far

@@ -81,6 +81,12 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+bool standard_input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+bool names_existing_file(const char* path) {
+  struct stat status {};
+  return stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
+}
 
 void* allocate_pages(std::size_t size) {
   // Mapped with room to spare and trimmed to a huge-page boundary, so that

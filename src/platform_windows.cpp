@@ -61,6 +61,12 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+bool standard_input_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+
+bool names_existing_file(const char* path) {
+  struct _stat64 status {};
+  return _stat64(path, &status) == 0 && (status.st_mode & _S_IFDIR) == 0;
+}
 
 void* allocate_pages(std::size_t size) {
   // Committed memory is zeroed; large pages need a privilege most users

@@ -1,7 +1,8 @@
 # tool_case(TARGET <target> NAME <name> [ARGS <arg>...]
 #           [INPUT <bytes> | INPUT_TEXT <text>] [PIPE] [STDIN file|closed|directory]
 #           [STDOUT capture|full|closed] [STATUS <n>]
-#           [EXPECT <text> | EXPECT_BYTES <bytes>] [ERROR <regex>]
+#           [EXPECT <text> | EXPECT_BYTES <bytes> | EXPECT_REGEX <regex>]
+#           [ERROR <regex>]
 #           [SILENT] [TIMEOUT <seconds>] [POSIX_ONLY])
 #
 # Registers one end-to-end case: run_case.sh runs the built <target> (through
@@ -18,7 +19,7 @@ endif()
 
 function(tool_case)
   cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY;SILENT"
-    "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;ERROR;TIMEOUT"
+    "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;EXPECT_REGEX;ERROR;TIMEOUT"
     "ARGS")
   if(CASE_POSIX_ONLY AND WIN32)
     return()
@@ -28,7 +29,8 @@ function(tool_case)
   endif()
   set(options --status ${CASE_STATUS})
   foreach(pair IN ITEMS INPUT:--input INPUT_TEXT:--input-text STDIN:--stdin
-                        STDOUT:--stdout EXPECT:--expect EXPECT_BYTES:--expect-bytes)
+                        STDOUT:--stdout EXPECT:--expect EXPECT_BYTES:--expect-bytes
+                        EXPECT_REGEX:--expect-regex)
     string(REPLACE ":" ";" pair "${pair}")
     list(GET pair 0 key)
     list(GET pair 1 flag)

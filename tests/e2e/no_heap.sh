@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# no_heap.sh RANGE_ESTIMATE: runs range-estimate under valgrind on a
-# well-formed stream longer than one read and on a short one, and checks
-# that neither run allocates anything on the heap.
+# no_heap.sh RANGE_ESTIMATE: runs range-estimate under valgrind on every
+# path it has (a well-formed stream longer than one read, a short one, each
+# option, a bad argument, a file argument, a terminal on standard input) and
+# checks that none of them allocates anything on the heap.
 set -euo pipefail
 estimate=$1
 work=$(mktemp -d)
@@ -11,12 +12,29 @@ trap 'rm -rf "$work"' EXIT
 printf '\x05\x00\x00\x00\x01\x00' > "$work/short"
 
 failed=0
-for input in long short; do
-  valgrind --error-exitcode=99 "$estimate" < "$work/$input" > /dev/null 2> "$work/log" || [ $? -ne 99 ]
+# Checks valgrind's log of one run, named by $1.
+check() {
   if ! grep -q 'total heap usage: 0 allocs' "$work/log"; then
-    echo "$input stream: range-estimate used the heap:"
+    echo "$1: range-estimate used the heap:"
     grep 'heap usage' "$work/log" || cat "$work/log"
     failed=1
   fi
+}
+under_valgrind() {
+  valgrind --error-exitcode=99 --log-file="$work/log" "$estimate" "$@" || [ $? -ne 99 ]
+}
+
+for input in long short; do
+  under_valgrind < "$work/$input" > /dev/null 2>&1
+  check "$input stream"
 done
+for arguments in --help --version --verbose "$work/long"; do
+  under_valgrind "$arguments" < "$work/long" > /dev/null 2>&1
+  check "range-estimate $arguments"
+done
+if command -v script > /dev/null; then
+  printf -v command '%q ' valgrind --error-exitcode=99 --log-file="$work/log" "$estimate"
+  script -qec "$command" /dev/null < /dev/null > /dev/null 2>&1 || true
+  check "a terminal on standard input"
+fi
 exit "$failed"

@@ -69,6 +69,33 @@ range_estimate_case(NAME stdout_closed STATUS 1 STDOUT closed POSIX_ONLY
 range_estimate_case(NAME stdout_broken_pipe STATUS 1 STDOUT broken_pipe POSIX_ONLY
   INPUT "00000000 07000000" ERROR "cannot write standard output: Broken pipe")
 
+# The command line. With any argument, standard input (a well-formed stream
+# here) is never read, so standard output holds only the answer asked for.
+set(example ${PROJECT_SOURCE_DIR}/examples/three-values.u32)
+set(any_stream "00000000 07000000")
+range_estimate_case(NAME help ARGS --help INPUT "${any_stream}"
+  EXPECT_REGEX "^Usage: range-estimate < STREAM\n.*Exit status: .*man range-estimate")
+range_estimate_case(NAME help_short ARGS -h INPUT "${any_stream}"
+  EXPECT_REGEX "^Usage: range-estimate < STREAM\n")
+range_estimate_case(NAME version ARGS --version INPUT "${any_stream}"
+  EXPECT "range-estimate ${PROJECT_VERSION}\n")
+range_estimate_case(NAME unknown_option ARGS --verbose INPUT "${any_stream}" STATUS 2
+  ERROR "unknown option '--verbose'.*see 'range-estimate --help'")
+range_estimate_case(NAME unexpected_argument ARGS stream.u32 INPUT "${any_stream}" STATUS 2
+  ERROR "unexpected argument 'stream.u32': .*standard input.*see 'range-estimate --help'")
+range_estimate_case(NAME file_argument ARGS ${example} INPUT "${any_stream}" STATUS 2
+  ERROR "unexpected argument '.*three-values.u32'.* run 'range-estimate < .*three-values.u32'")
+range_estimate_case(NAME argument_after_help ARGS --help extra INPUT "${any_stream}" STATUS 2
+  ERROR "unexpected argument 'extra'")
+range_estimate_case(NAME two_arguments ARGS ${example} ${example} INPUT "${any_stream}"
+  STATUS 2 ERROR "unexpected argument '.*three-values.u32'")
+range_estimate_case(NAME help_into_full_output ARGS --help STDOUT full POSIX_ONLY STATUS 1
+  ERROR "cannot write standard output: No space left on device")
+range_estimate_case(NAME version_into_full_output ARGS --version STDOUT full POSIX_ONLY
+  STATUS 1 ERROR "cannot write standard output: No space left on device")
+range_estimate_case(NAME help_into_closed_output ARGS --help STDOUT closed POSIX_ONLY
+  STATUS 1 ERROR "cannot write standard output: ")
+
 # A 5-value stream cut at every byte offset fails; whole, it succeeds.
 set(five_values "050000000a000000140000001e000000280000003200000005000000")
 foreach(cut RANGE 0 27)
@@ -79,9 +106,21 @@ endforeach()
 range_estimate_case(NAME five_values_whole INPUT "${five_values}"
   EXPECT "Out: 5.00\nCorrect: 5\n")
 
+# A terminal on standard input is refused at once instead of waited on.
+find_program(SCRIPT_PROGRAM script)
+if(SCRIPT_PROGRAM AND NOT WIN32)
+  add_test(NAME range-estimate.terminal_input
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/terminal_input.sh
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:range-estimate>)
+  set_tests_properties(range-estimate.terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
+endif()
+
 # No heap: checked with valgrind where it can run (not under sanitizers).
-find_program(VALGRIND_PROGRAM valgrind)
-if(VALGRIND_PROGRAM AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(NOT VALGRIND_PROGRAM)
+    missing_dependency(valgrind valgrind "the no-heap test is")
+  endif()
   add_test(NAME range-estimate.no_heap
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/no_heap.sh $<TARGET_FILE:range-estimate>)
   set_tests_properties(range-estimate.no_heap PROPERTIES TIMEOUT 120 LABELS e2e)

@@ -13,6 +13,7 @@
 #     --status N        expected exit status
 #     --expect TEXT     expected standard output, with \n escapes
 #     --expect-bytes BYTES  expected standard output, written like --input
+#     --expect-regex REGEX  standard output, taken as one string, must match
 #     --crlf            expect CR LF line ends (text-mode output on Windows)
 #     --error REGEX     standard error must be one line matching REGEX;
 #                       without it, standard error must be empty
@@ -20,13 +21,14 @@
 #   since CMake drops empty list items.
 set -euo pipefail
 
-input="" input_text="" expect_bytes="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
+input="" input_text="" expect_bytes="" expect_regex="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
 error_pattern=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --input) input=$2; shift 2 ;;
     --input-text) input_text=$2; shift 2 ;;
     --expect-bytes) expect_bytes=$2; shift 2 ;;
+    --expect-regex) expect_regex=$2; shift 2 ;;
     --pipe) pipe=1; shift ;;
     --stdin) stdin_mode=$2; shift 2 ;;
     --stdout) stdout_mode=$2; shift 2 ;;
@@ -103,7 +105,16 @@ if [ "$actual_status" != "$status" ]; then
   failed=1
 fi
 
-if [ "$stdout_mode" = capture ]; then
+if [ "$stdout_mode" = capture ] && [ -n "$expect_regex" ]; then
+  if [ "$crlf" = 1 ]; then
+    sed -i 's/\r$//' "$work/stdout"
+  fi
+  if ! grep -Ezq -- "$expect_regex" "$work/stdout"; then
+    echo "standard output does not match /$expect_regex/; got:"
+    cat "$work/stdout"
+    failed=1
+  fi
+elif [ "$stdout_mode" = capture ]; then
   if [ -n "$expect_bytes" ]; then
     write_bytes "$expect_bytes" > "$work/expected"
   else

@@ -170,4 +170,10 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
   add_test(NAME u32stream.terminal
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.terminal PROPERTIES TIMEOUT 120 LABELS e2e)
+  foreach(subcommand IN ITEMS decode info)
+    add_test(NAME u32stream.${subcommand}_terminal_input
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_input.sh
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:u32stream> ${subcommand})
+    set_tests_properties(u32stream.${subcommand}_terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
+  endforeach()
 endif()

@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "quote_value.h"
 #include "report.h"
+#include "version.h"
 
 namespace {
 
@@ -32,6 +33,18 @@ bool refuse_terminal_output() {
     report(
         "standard output is a terminal; redirect it to a file or a pipe "
         "for binary output");
+    return true;
+  }
+  return false;
+}
+
+// A binary stream does not come from a person typing.
+bool refuse_terminal_input(const char* subcommand) {
+  if (platform::standard_input_is_terminal()) {
+    report(
+        "standard input is a terminal, but %s reads a binary stream; "
+        "redirect a file ('u32stream %s < FILE') or pipe one in",
+        subcommand, subcommand);
     return true;
   }
   return false;
@@ -98,7 +111,7 @@ int write_text(const std::string& text) {
 int run(int argc, char** argv) {
   CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
                "u32stream"};
-  app.set_version_flag("--version", "u32stream " U32STREAM_VERSION);
+  app.set_version_flag("--version", "u32stream " PROJECT_VERSION_TEXT);
   app.require_subcommand(1);
 
   std::uint32_t reference = 0;
@@ -182,10 +195,11 @@ int run(int argc, char** argv) {
     }
     return run_generate(options);
   }
-  if (app.got_subcommand("decode")) {
-    return run_decode();
+  const bool decode = app.got_subcommand("decode");
+  if (refuse_terminal_input(decode ? "decode" : "info")) {
+    return exit_usage;
   }
-  return run_info();
+  return decode ? run_decode() : run_info();
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+# What `cmake --install` puts beside the programs, and the packages CPack
+# makes from it: a .deb and a .tar.gz on Linux, a .zip for Windows.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(RANGE_ESTIMATE_MAINTAINER
+    "range-estimate authors <maintainers@range-estimate.invalid>"
+    CACHE STRING "The packages' maintainer field, \"Name <address>\"")
+
+set(CPACK_PACKAGE_NAME range-estimate)
+set(CPACK_PACKAGE_VENDOR "the range-estimate authors")
+set(CPACK_PACKAGE_CONTACT "${RANGE_ESTIMATE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "estimate the distinct values of a binary stream of 32-bit integers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "range-estimate reads a binary stream of unsigned 32-bit little-endian
+integers (a count, the values, a reference answer) on standard input and
+prints, in one pass and in constant memory, the smaller of the number of
+values and the width of their range beside the reference. u32stream makes,
+decodes and checks such streams.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Dependencies from the libraries the programs link, found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
