@@ -25,6 +25,7 @@ void Progress::update(std::uint64_t done_bytes) {
 }
 
 void Progress::draw(std::uint64_t done_bytes) {
+  drawn_ = true;
   const double fraction =
       static_cast<double>(done_bytes) / static_cast<double>(total_);
   const int filled = static_cast<int>(fraction * bar_width);
@@ -43,6 +44,8 @@ void Progress::finish(bool completed) {
     if (completed) {
       draw(total_);
     }
-    std::fputc('\n', stderr);
+    if (drawn_) {
+      std::fputc('\n', stderr);
+    }
   }
 }

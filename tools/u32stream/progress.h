@@ -10,7 +10,8 @@ class Progress {
  public:
   Progress(std::uint64_t total_bytes, bool enabled);
   void update(std::uint64_t done_bytes);
-  // Draws the bar full when the job completed, and ends its line.
+  // Draws the bar full when the job completed, and ends its line if one
+  // was drawn.
   void finish(bool completed);
 
  private:
@@ -18,6 +19,7 @@ class Progress {
 
   std::uint64_t total_;
   bool enabled_;
+  bool drawn_ = false;  // whether the bar's line needs ending
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_;
 };
