@@ -14,26 +14,13 @@ using test_support::Bytes;
 using test_support::ChunkedSource;
 using test_support::make_stream;
 
-class KeepingSink final : public ValueSink {
- public:
-  explicit KeepingSink(const StreamInput& input) : input_(input) {}
+using test_support::KeepingSink;
 
-  bool start(std::uint32_t value_count) override {
-    starts.push_back(value_count);
-    return !input_.too_short_for(value_count);
-  }
-  void take(const unsigned char* bytes, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      values.push_back(stream_format::load_u32le(bytes + 4 * i));
-    }
-  }
-
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> values;
-
- private:
-  const StreamInput& input_;
-};
+// The sinks of decode and info: refuse a source too short for its count.
+KeepingSink sink_for(const StreamInput& input) {
+  return KeepingSink(
+      [&input](std::uint32_t count) { return !input.too_short_for(count); });
+}
 
 // What decode and info read through: any source, in any pieces.
 TEST(StreamInput, ReadsAStreamInAnyPieces) {
@@ -44,7 +31,7 @@ TEST(StreamInput, ReadsAStreamInAnyPieces) {
     SCOPED_TRACE(piece);
     ChunkedSource source(bytes, {piece});
     StreamInput input(source, -1);
-    KeepingSink sink(input);
+    KeepingSink sink = sink_for(input);
     StreamDecoder decoder(sink);
     ASSERT_TRUE(input.read(decoder));
     ASSERT_TRUE(input.read_rest(decoder));
@@ -60,7 +47,7 @@ TEST(StreamInput, RefusesAShortFileAtItsCount) {
   const Bytes bytes = make_stream(std::vector<std::uint32_t>(1000, 5), 3);
   ChunkedSource source(bytes, {64});
   StreamInput input(source, static_cast<long long>(bytes.size()) - 1);
-  KeepingSink sink(input);
+  KeepingSink sink = sink_for(input);
   StreamDecoder decoder(sink);
   EXPECT_FALSE(input.read(decoder));
   EXPECT_EQ(sink.starts, std::vector<std::uint32_t>{1000});
