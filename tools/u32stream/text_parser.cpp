@@ -430,7 +430,7 @@ bool TextParser::finish() {
   if (count_ && *count_ != taken_) {
     return fail("'# count " + std::to_string(*count_) + "' on line " +
                 std::to_string(count_line_) + ", but the text holds " +
-                std::to_string(taken_) + " values");
+                std::to_string(taken_) + (taken_ == 1 ? " value" : " values"));
   }
   return true;
 }
