@@ -38,18 +38,8 @@ small=$work/stream-256.u32
 cat "$stream" > /dev/null  # into the page cache
 bytes=$(stat -c %s "$stream")
 
-# Seconds, to the microsecond, that one command line takes.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  bash -c "$1" > /dev/null
-  end=$(date +%s%N)
-  echo "scale=6; ($end - $start) / 1000000000" | bc
-}
-
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.6f\n", (v[m] + v[m + 1]) / 2 }'
-}
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 
 declare -A commands=(
   [estimate_file]="$estimate < $stream"
@@ -67,20 +57,15 @@ for ((run = 0; run < runs; run++)); do
     times[$name]+="$(seconds "${commands[$name]}") "
   done
 done
-# What starting the timing shell costs, taken off every figure.
-overhead=$(for ((run = 0; run < 9; run++)); do seconds ":"; done | median)
 declare -A med
-for name in "${order[@]}"; do
-  raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
-  med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
-done
+medians
 
 rss_kib() { /usr/bin/time -f %M "$estimate" < "$1" 2>&1 >/dev/null | tail -1; }
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 gbps() { echo "scale=2; $bytes / $1 / 1000000000" | bc; }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
+machine
 echo "stream: $values values, $bytes bytes, page cache warm; $runs runs each, medians, less ${overhead}s of shell start-up"
 echo
 printf '%-46s %10s %10s\n' "command" "seconds" "GB/s"

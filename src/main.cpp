@@ -18,13 +18,6 @@ alignas(64) unsigned char block[block_size];
 // Standard output's buffer, so that the C library does not allocate one.
 char output_buffer[256];
 
-class StandardInput final : public ByteSource {
- public:
-  ReadResult read(std::span<unsigned char> into) override {
-    return platform::read_standard_input(into);
-  }
-};
-
 class StandardStream final : public TextSink {
  public:
   explicit StandardStream(std::FILE* stream) : stream_(stream) {}
@@ -65,6 +58,6 @@ int main(int argc, char** argv) {
     return refuse_terminal_input(errors);
   }
   platform::prepare_standard_input();
-  StandardInput input;
+  platform::StandardInput input;
   return run(input, block, output, errors);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "source_sink.h"
@@ -18,6 +19,10 @@ void prepare_standard_input();
 // ending the process, so that it is reported like any other write error.
 void report_broken_pipes();
 
+// The opposite, for filters: a write into a pipe whose reader has gone ends
+// the process by SIGPIPE, silently, even when the parent ignored the signal.
+void end_silently_on_broken_pipes();
+
 // Puts standard output into binary mode, for tools that write streams.
 // range-estimate itself keeps standard output in text mode.
 void use_binary_standard_output();
@@ -29,6 +34,14 @@ long long standard_input_bytes_left();
 // One block read from standard input, retried when interrupted by a signal.
 ReadResult read_standard_input(std::span<unsigned char> into);
 
+// Standard input as a ByteSource, for the code that reads streams.
+class StandardInput final : public ByteSource {
+ public:
+  ReadResult read(std::span<unsigned char> into) override {
+    return read_standard_input(into);
+  }
+};
+
 // Whether standard error or standard output is an interactive terminal:
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();
@@ -38,6 +51,12 @@ bool standard_input_is_terminal();
 
 // Whether `path` names something that exists and is not a directory.
 bool names_existing_file(const char* path);
+
+// `size` bytes of zeroed memory straight from the system, on huge pages
+// where it has them (a large table read at random then misses the TLB far
+// less); nullptr when it cannot be had. Given back with release_pages.
+void* allocate_pages(std::size_t size);
+void release_pages(void* pages, std::size_t size);
 
 // The system's description of an errno value.
 const char* error_text(int error);

@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +51,8 @@ void prepare_standard_input() {
 
 void report_broken_pipes() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
+void end_silently_on_broken_pipes() { (void)std::signal(SIGPIPE, SIG_DFL); }
+
 void use_binary_standard_output() {}
 
 long long standard_input_bytes_left() {
@@ -82,6 +86,36 @@ bool standard_input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 bool names_existing_file(const char* path) {
   struct stat status {};
   return stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void* allocate_pages(std::size_t size) {
+  // Mapped with room to spare and trimmed to a huge-page boundary, so that
+  // the whole table can be backed by huge pages.
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  void* mapped = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    return nullptr;
+  }
+  auto* const start = static_cast<unsigned char*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::size_t head = (huge_page - address % huge_page) % huge_page;
+  if (head > 0) {
+    (void)munmap(start, head);
+  }
+  (void)munmap(start + head + size, huge_page - head);
+  void* const pages = start + head;
+#ifdef MADV_HUGEPAGE
+  // Refused where huge pages are off; the memory works as well without.
+  (void)madvise(pages, size, MADV_HUGEPAGE);
+#endif
+  return pages;
+}
+
+void release_pages(void* pages, std::size_t size) {
+  if (pages != nullptr) {
+    (void)munmap(pages, size);
+  }
 }
 
 const char* error_text(int error) { return std::strerror(error); }

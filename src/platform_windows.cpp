@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+// Without NOMINMAX, windows.h's min and max macros would break std::min.
+#define NOMINMAX
+#include <windows.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,6 +25,7 @@ void prepare_standard_input() {
 
 // Windows has no SIGPIPE: such a write already fails with an error.
 void report_broken_pipes() {}
+void end_silently_on_broken_pipes() {}
 
 void use_binary_standard_output() {
   (void)std::fflush(stdout);
@@ -61,6 +66,19 @@ bool standard_input_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
 bool names_existing_file(const char* path) {
   struct _stat64 status {};
   return _stat64(path, &status) == 0 && (status.st_mode & _S_IFDIR) == 0;
+}
+
+void* allocate_pages(std::size_t size) {
+  // Committed memory is zeroed; large pages need a privilege most users
+  // lack, so ordinary pages it is.
+  return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void release_pages(void* pages, std::size_t size) {
+  (void)size;
+  if (pages != nullptr) {
+    (void)VirtualFree(pages, 0, MEM_RELEASE);
+  }
 }
 
 const char* error_text(int error) { return std::strerror(error); }

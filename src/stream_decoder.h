@@ -5,24 +5,47 @@
 #include <span>
 
 #include "range_estimator.h"
+#include "source_sink.h"
 #include "stream_position.h"
 
+// What a program that needs the values themselves, not only their range,
+// gives the decoder: it sees every value, in order, in runs of any length.
+class ValueSink {
+ public:
+  // The count has been decoded; called once, before any value. Returning
+  // false stops the decoder there (stopped() becomes true).
+  virtual bool start(std::uint32_t value_count) = 0;
+  // `count` consecutive values, 4 bytes each, least significant first.
+  virtual void take(const unsigned char* bytes, std::size_t count) = 0;
+
+ protected:
+  ~ValueSink() = default;
+};
+
 // Decodes the input stream incrementally, from chunks of any size, and feeds
-// its values to a RangeEstimator as they arrive. A field split between two
-// chunks is carried over, so chunk boundaries never matter.
+// its values to a RangeEstimator, and to a ValueSink if one is given, as
+// they arrive. A field split between two chunks is carried over, so chunk
+// boundaries never matter.
 class StreamDecoder {
  public:
   using Field = StreamPosition::Field;
 
+  StreamDecoder() = default;
+  explicit StreamDecoder(ValueSink& sink) : sink_(&sink) {}
+
   // Consumes the chunk. Once the reference has been decoded, done() is true
-  // and the rest of the chunk, like any later one, is ignored.
+  // and the rest of the chunk, like any later one, is ignored but counted.
   void feed(std::span<const unsigned char> chunk);
 
   [[nodiscard]] bool done() const { return field_ == Field::done; }
+  // The sink refused the stream at its count; nothing more is decoded.
+  [[nodiscard]] bool stopped() const { return stopped_; }
 
   // Meaningful once done().
   [[nodiscard]] const RangeEstimator& estimator() const { return estimator_; }
   [[nodiscard]] std::uint32_t reference() const { return reference_; }
+  // Bytes fed after the reference.
+  [[nodiscard]] std::uint64_t trailing_bytes() const;
 
   // Where decoding stands: what a short stream is reported with.
   [[nodiscard]] StreamPosition position() const {
@@ -40,4 +63,22 @@ class StreamDecoder {
   unsigned char partial_[4] = {};
   std::size_t partial_size_ = 0;
   RangeEstimator estimator_;
+  ValueSink* sink_ = nullptr;
+  bool stopped_ = false;
 };
+
+// Reads `input` through `buffer` into `decoder` until the stream is done,
+// the decoder stopped, or the input ended. Returns 0 or the errno value of a
+// failed read; the decoder says whether the stream was complete.
+int read_stream(ByteSource& input, std::span<unsigned char> buffer,
+                StreamDecoder& decoder);
+
+// Reads what `input` holds after the stream, feeding it to `decoder`, which
+// counts it. Returns 0 or the errno value of a failed read.
+int read_trailing_bytes(ByteSource& input, std::span<unsigned char> buffer,
+                        StreamDecoder& decoder);
+
+// Where a decoder fed `length` bytes of a stream that announces
+// `value_count` values stands, `length` being at least 4: what a stream cut
+// short at `length` is reported with before any of it is read.
+StreamPosition position_after(std::uint32_t value_count, std::uint64_t length);

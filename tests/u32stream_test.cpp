@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "distinct_counter.h"
+#include "test_support.h"
 #include "value_generator.h"
 #include "value_store.h"
 
@@ -154,28 +156,99 @@ TEST(GenerateOptions, ProblemsAreNamed) {
   }
 }
 
-TEST(DistinctCounter, CountsExactlyInListAndBitmapModes) {
-  DistinctCounter few;
-  for (const std::uint32_t value : {5U, 0U, UINT32_MAX, 5U, 0U}) {
-    few.add(value);
-  }
-  EXPECT_EQ(few.count(), 3U);
-
-  // Past the list's limit the counter moves to a bitmap; values added
-  // before and after the move must count once each.
-  DistinctCounter many;
-  const std::uint32_t total = 5'000'000;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    many.add((i % 3'000'000U) * 1429U);  // 3 million distinct values
-  }
-  many.add(UINT32_MAX);
-  EXPECT_EQ(many.count(), 3'000'001U);
+// The plain model: sort, drop repeats, count.
+std::uint64_t model_distinct(std::vector<std::uint32_t> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<std::uint64_t>(std::unique(values.begin(), values.end()) -
+                                    values.begin());
 }
 
-TEST(ValueStore, KeepsOrderAndCountsDistinctAcrossChunks) {
-  // Three chunks and a bit. i * 7919 mod the prime 1,000,003 takes every
-  // residue once per 1,000,003 positions, so each value recurs in other
-  // chunks and there are exactly 1,000,003 of them.
+// Values that stress the bitmap: repeats within and across blocks, and
+// values on both sides of every point where the threads' parts meet (the
+// multiples of 2^29), so a value counted by the wrong thread or a bit lost
+// between threads shows.
+std::vector<std::uint32_t> awkward_values(std::size_t count) {
+  std::vector<std::uint32_t> values;
+  std::mt19937 random(7);
+  for (std::uint64_t split = 0; split <= (std::uint64_t{1} << 32);
+       split += std::uint64_t{1} << 29) {
+    for (std::uint64_t delta = 0; delta < 130; ++delta) {
+      for (const std::uint64_t value : {split + delta - 65, split - delta}) {
+        if (value <= UINT32_MAX) {
+          values.push_back(static_cast<std::uint32_t>(value));
+        }
+      }
+    }
+  }
+  while (values.size() < count) {
+    const auto r = static_cast<std::uint32_t>(random());
+    // A third anywhere, a third in a narrow range, a third repeated.
+    values.push_back(r % 3 == 0   ? r
+                     : r % 3 == 1 ? 1'000'000 + r % 50'000
+                                  : values[r % values.size()]);
+  }
+  return values;
+}
+
+struct CounterCase {
+  const char* name;
+  std::size_t values;
+  std::vector<std::size_t> pieces;  // lengths of the add() calls, cycling
+};
+
+class DistinctCounterAgainstModel : public testing::TestWithParam<CounterCase> {
+};
+
+TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
+  const CounterCase& row = GetParam();
+  const std::vector<std::uint32_t> values = awkward_values(row.values);
+  const std::uint64_t expected = model_distinct(values);
+  for (const unsigned threads : {1U, 2U, 8U}) {
+    SCOPED_TRACE(threads);
+    DistinctCounter counter(threads);
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < values.size(); ++piece) {
+      const std::size_t size =
+          std::min(row.pieces[piece % row.pieces.size()], values.size() - at);
+      counter.add(std::span(values).subspan(at, size));
+      at += size;
+    }
+    EXPECT_EQ(counter.count(), expected);
+  }
+}
+
+const std::size_t block = DistinctCounter::block_values;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DistinctCounterAgainstModel,
+    testing::Values(
+        CounterCase{"nothing", 0, {1}},
+        CounterCase{"one_block_exactly", block, {block}},
+        CounterCase{"one_past_a_block", block + 1, {block + 1}},
+        CounterCase{
+            "awkward_pieces", 3 * block + 12345, {1, 7, block - 3, 999}},
+        CounterCase{"one_at_a_time_across_blocks", 2 * block + 1, {1}}),
+    [](const testing::TestParamInfo<CounterCase>& row) {
+      return row.param.name;
+    });
+
+TEST(DistinctCounter, ReadsEncodedValues) {
+  const std::vector<std::uint32_t> values = awkward_values(block + 5000);
+  test_support::Bytes bytes;
+  for (const std::uint32_t value : values) {
+    test_support::append_u32(bytes, value);
+  }
+  DistinctCounter counter(4);
+  // Pieces that do not divide the block.
+  for (std::size_t at = 0; at < values.size(); at += 100'003) {
+    counter.add_encoded(bytes.data() + 4 * at,
+                        std::min<std::size_t>(100'003, values.size() - at));
+  }
+  EXPECT_EQ(counter.count(), model_distinct(values));
+}
+
+TEST(ValueStore, KeepsOrderAcrossChunks) {
+  // Three chunks and a bit.
   auto value_at = [](std::uint32_t i) {
     return static_cast<std::uint32_t>(std::uint64_t{i} * 7919 % 1'000'003);
   };
@@ -199,9 +272,23 @@ TEST(ValueStore, KeepsOrderAndCountsDistinctAcrossChunks) {
   });
   EXPECT_TRUE(in_order);
   EXPECT_EQ(position, total + 1);
-  EXPECT_EQ(store.sort_and_count_distinct(), 1'000'004U);
 
-  EXPECT_EQ(ValueStore().sort_and_count_distinct(), 0U);
+  // From any value on: what encode hands its counter as the text is read.
+  for (const std::uint32_t first :
+       {0U, 1U, (1U << 20) - 1, 1U << 20, (1U << 20) + 5, total, total + 1}) {
+    std::uint32_t at = first;
+    bool same = true;
+    store.for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) {
+          for (const std::uint32_t value : chunk) {
+            same = same && value == (at < total ? value_at(at) : UINT32_MAX);
+            ++at;
+          }
+        },
+        first);
+    EXPECT_TRUE(same) << first;
+    EXPECT_EQ(at, total + 1) << first;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #           [STDOUT capture|full|closed] [STATUS <n>]
 #           [EXPECT <text> | EXPECT_BYTES <bytes> | EXPECT_REGEX <regex>]
 #           [ERROR <regex>]
-#           [TIMEOUT <seconds>] [POSIX_ONLY])
+#           [SILENT] [TIMEOUT <seconds>] [POSIX_ONLY])
 #
 # Registers one end-to-end case: run_case.sh runs the built <target> (through
 # the cross-compiling emulator where there is one) and checks its exit
 # status, standard output and standard error. A non-zero STATUS must come
-# with one line on standard error that starts with "<target>: ".
+# with one line on standard error that starts with "<target>: ", unless
+# SILENT says the program ends with nothing to say (killed by SIGPIPE).
 # Under Wine, the first start creates the Wine prefix (about 15 s) and says
 # so on standard error; one setup test does that before any case runs.
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
@@ -17,7 +18,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
 endif()
 
 function(tool_case)
-  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY"
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY;SILENT"
     "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;EXPECT_REGEX;ERROR;TIMEOUT"
     "ARGS")
   if(CASE_POSIX_ONLY AND WIN32)
@@ -42,7 +43,7 @@ function(tool_case)
   endif()
   if(DEFINED CASE_ERROR)
     list(APPEND options --error "^${CASE_TARGET}: ${CASE_ERROR}")
-  elseif(NOT CASE_STATUS EQUAL 0)
+  elseif(NOT CASE_STATUS EQUAL 0 AND NOT CASE_SILENT)
     list(APPEND options --error "^${CASE_TARGET}: [^ ]")
   endif()
   if(WIN32)

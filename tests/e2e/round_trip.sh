@@ -2,8 +2,10 @@
 # round_trip.sh U32STREAM RANGE_ESTIMATE: for a set of generate arguments,
 # checks that info counts exactly the distinct values asked for, that
 # decode | encode gives back the same bytes, and that range-estimate reads
-# the stream and prints its reference. A cross build's programs run under
-# the command in $EMULATOR (words split at spaces), where that is set.
+# the stream and prints its reference. Then that decode | encode keeps any
+# reference, right or wrong, and drops only trailing bytes. A cross build's
+# programs run under the command in $EMULATOR (words split at spaces), where
+# that is set.
 set -euo pipefail
 read -ra emulator <<< "${EMULATOR:-}"
 u32stream=("${emulator[@]}" "$1")
@@ -24,10 +26,17 @@ check() {
      ! grep -qx "reference equals distinct count: yes" "$work/info"; then
     echo "generate $args: info says"; cat "$work/info"; failures=$((failures + 1))
   fi
-  "${u32stream[@]}" decode < "$work/stream" |
-    "${u32stream[@]}" encode --reference "$distinct" > "$work/again"
+  "${u32stream[@]}" decode < "$work/stream" > "$work/text"
+  "${u32stream[@]}" encode < "$work/text" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then
     echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
+  fi
+  # Without the '# count' and '# reference' lines, encode counts the
+  # distinct values itself (while it reads, from a file).
+  grep -v '^#' "$work/text" > "$work/plain"
+  "${u32stream[@]}" encode < "$work/plain" > "$work/again"
+  if ! cmp -s "$work/stream" "$work/again"; then
+    echo "generate $args: encode counted the distinct values wrong"; failures=$((failures + 1))
   fi
   # The estimate never exceeds the count nor falls below the distinct count.
   local out value
@@ -47,5 +56,28 @@ for order in random sorted runs; do
   check "--count 300000 --distinct 2 --min 0 --max 4294967295 --order $order"
   check "--count 300001 --distinct 299999 --min 4000000000 --order $order"
 done
+for reference in 0 99 4294967295; do
+  printf '5 7 5 4294967295 0' | "${u32stream[@]}" encode --reference "$reference" > "$work/stream"
+  for input in file pipe; do
+    if [ "$input" = file ]; then
+      "${u32stream[@]}" decode < "$work/stream" > "$work/text"
+    else
+      cat "$work/stream" | "${u32stream[@]}" decode > "$work/text"
+    fi
+    "${u32stream[@]}" encode < "$work/text" > "$work/again"
+    if ! cmp -s "$work/stream" "$work/again"; then
+      echo "reference $reference, decode from a $input | encode changed the stream"
+      failures=$((failures + 1))
+    fi
+  done
+done
+"${u32stream[@]}" generate --count 1000 --distinct 10 > "$work/stream"
+{ cat "$work/stream"; printf 'abc'; } > "$work/trailing"
+"${u32stream[@]}" decode < "$work/trailing" 2> /dev/null | "${u32stream[@]}" encode > "$work/again"
+if ! cmp -s "$work/stream" "$work/again"; then
+  echo "decode | encode of a stream with trailing bytes is not the stream without them"
+  failures=$((failures + 1))
+fi
+
 echo "round trip: $failures failures"
 [ "$failures" = 0 ]

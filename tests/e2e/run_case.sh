@@ -17,6 +17,8 @@
 #     --crlf            expect CR LF line ends (text-mode output on Windows)
 #     --error REGEX     standard error must be one line matching REGEX;
 #                       without it, standard error must be empty
+#   An argument of COMMAND written '' (two single quotes) is passed empty,
+#   since CMake drops empty list items.
 set -euo pipefail
 
 input="" input_text="" expect_bytes="" expect_regex="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
@@ -39,6 +41,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $# -gt 0 ] || { echo "run_case.sh: no command" >&2; exit 2; }
+command=()
+for argument in "$@"; do
+  if [ "$argument" = "''" ]; then command+=(""); else command+=("$argument"); fi
+done
+set -- "${command[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # terminal.sh U32STREAM: what u32stream does when its streams are terminals,
 # run under script(1) for a pseudo-terminal: generate draws a progress bar
-# on a terminal standard error and nowhere else, and refuses to write binary
-# data to a terminal standard output. A cross build's u32stream runs under
-# the command in $EMULATOR (words split at spaces), where that is set.
+# on a terminal standard error and nowhere else, ends it before reporting a
+# failed write, and refuses to write binary data to a terminal standard
+# output. A cross build's u32stream runs under the command in $EMULATOR
+# (words split at spaces), where that is set.
 set -euo pipefail
 read -ra emulator <<< "${EMULATOR:-}"
 u32stream=("${emulator[@]}" "$1")
@@ -23,6 +24,15 @@ fi
 "${u32stream[@]}" generate --count 20000000 --distinct 5 > /dev/null 2> "$work/file"
 if [ -s "$work/file" ]; then
   echo "progress drawn into a file:"; cat -v "$work/file"; failed=1
+fi
+
+# A failed write ends the bar where it stands, and the error has a line of
+# its own.
+script -qec "$u32stream_line generate --count 20000000 --distinct 5 > /dev/full" /dev/null \
+  < /dev/null > "$work/failed" 2>&1 || true
+if tr '\r' '\n' < "$work/failed" | grep -q '\] 100% ' ||
+   ! tr -d '\r' < "$work/failed" | grep -qx 'u32stream: cannot write standard output: No space left on device'; then
+  echo "progress after a failed write:"; cat -v "$work/failed"; failed=1
 fi
 
 status=0

@@ -20,7 +20,17 @@ u32stream_case(NAME encode_not_a_number ARGS encode INPUT_TEXT "1 2 0x10" STATUS
   ERROR "line 1: '0x10' is not a decimal number")
 u32stream_case(NAME encode_long_garbage_is_cut ARGS encode STATUS 1
   INPUT_TEXT "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-  ERROR "line 1: 'a{40}\\.\\.\\.' is not a decimal number$")
+  ERROR "line 1: 'a{40}'\\.\\.\\. is not a decimal number$")
+u32stream_case(NAME encode_nul_and_controls_escaped ARGS encode INPUT_TEXT "1\\x002 \\x1b\\x07" STATUS 1
+  ERROR "line 1: '1\\\\x002' is not a decimal number$")
+u32stream_case(NAME encode_reads_count_and_reference ARGS encode
+  INPUT_TEXT "# count 3\n5\n7\n5\n# reference 99\n" EXPECT_BYTES "03000000 05000000 07000000 05000000 u32:99")
+u32stream_case(NAME encode_reference_option_wins ARGS encode --reference 1
+  INPUT_TEXT "# count 1\n5\n# reference 99\n" EXPECT_BYTES "01000000 05000000 01000000")
+u32stream_case(NAME encode_count_disagrees ARGS encode INPUT_TEXT "# count 3\n5\n7\n" STATUS 1
+  ERROR "'# count 3' on line 1, but the text holds 2 values$")
+u32stream_case(NAME encode_value_after_reference ARGS encode INPUT_TEXT "5\n# reference 1\n7\n" STATUS 1
+  ERROR "line 3: a value after the '# reference' line \\(line 2\\)")
 u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
@@ -37,6 +47,14 @@ u32stream_case(NAME decode_trailing_bytes ARGS decode INPUT "${three_values} 010
 u32stream_case(NAME decode_short ARGS decode INPUT "03000000 05000000 07" STATUS 1
   ERROR "input ends after 1 of 3 values and 1 of the 4 bytes of the next")
 u32stream_case(NAME decode_empty ARGS decode INPUT "" STATUS 1 ERROR "input is empty")
+u32stream_case(NAME decode_every_digit_count
+  ARGS decode INPUT "u32:11 u32:0 u32:9 u32:10 u32:99 u32:100 u32:65535 u32:999999999 u32:1000000000 u32:1234567890 u32:4294967294 u32:4294967295 u32:0"
+  EXPECT "# count 11\n0\n9\n10\n99\n100\n65535\n999999999\n1000000000\n1234567890\n4294967294\n4294967295\n# reference 0\n")
+# A file too short for its count fails from its length, before any output.
+u32stream_case(NAME decode_short_file_fails_at_the_count ARGS decode INPUT "ffffffff 05000000 07000000" STATUS 1
+  ERROR "input ends after 2 of 4294967295 values \\(expected at least 17179869188 bytes, found 12\\)$")
+u32stream_case(NAME decode_short_file_inside_reference ARGS decode INPUT "01000000 05000000 0700" STATUS 1
+  ERROR "input ends after 2 of the 4 bytes of the reference")
 u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
@@ -74,14 +92,70 @@ u32stream_case(NAME info_no_values ARGS info INPUT "00000000 00000000"
   EXPECT "count: 0\nreference: 0\nminimum: none\nmaximum: none\ndistinct: 0\nbytes: 8\ntrailing bytes: 0\nreference equals distinct count: yes\n")
 u32stream_case(NAME info_short ARGS info INPUT "02000000 00000000 ffffffff" STATUS 1
   ERROR "input ends before the reference, after all 2 values")
+u32stream_case(NAME info_short_file_fails_at_the_count ARGS info INPUT "ffffffff 05000000 07" STATUS 1
+  ERROR "input ends after 1 of 4294967295 values and 1 of the 4 bytes of the next \\(expected at least 17179869188 bytes, found 9\\)$")
+u32stream_case(NAME info_short_piped ARGS info PIPE INPUT "ffffffff 05000000 07" STATUS 1
+  ERROR "input ends after 1 of 4294967295 values and 1 of the 4 bytes of the next")
 
 # usage
 u32stream_case(NAME version ARGS --version EXPECT "u32stream ${PROJECT_VERSION}\n")
-u32stream_case(NAME no_subcommand STATUS 2 ERROR "A subcommand is required")
-u32stream_case(NAME negative_reference ARGS encode --reference -1 INPUT_TEXT "1" STATUS 2
-  ERROR ".*--reference")
-u32stream_case(NAME reference_above_range ARGS encode --reference 4294967296 INPUT_TEXT "1"
-  STATUS 2 ERROR ".*--reference")
+u32stream_case(NAME no_subcommand STATUS 2
+  ERROR "no subcommand; expected encode, decode, generate or info \\(see 'u32stream --help'\\)$")
+u32stream_case(NAME unknown_subcommand ARGS gen --count 1 STATUS 2
+  ERROR "unknown subcommand 'gen'; expected encode, decode, generate or info \\(see 'u32stream --help'\\)$")
+u32stream_case(NAME option_before_subcommand ARGS --count 5 generate --distinct 1 STATUS 2
+  ERROR "'--count' belongs after 'generate': .*\\(see 'u32stream generate --help'\\)$")
+u32stream_case(NAME unknown_option_before_subcommand ARGS --colour generate STATUS 2
+  ERROR "unknown option '--colour' before the subcommand")
+u32stream_case(NAME subcommand_error_points_at_its_help ARGS decode extra STATUS 2
+  ERROR ".*extra \\(see 'u32stream decode --help'\\)$")
+u32stream_case(NAME help_full_output ARGS generate --help STDOUT full STATUS 1
+  ERROR "cannot write standard output: No space left on device$")
+u32stream_case(NAME version_closed_output ARGS --version STDOUT closed STATUS 1
+  ERROR "cannot write standard output: ")
+u32stream_case(NAME help_broken_pipe ARGS --help STDOUT broken_pipe STATUS 141 SILENT POSIX_ONLY)
+u32stream_case(NAME generate_broken_pipe ARGS generate --count 10000000 --distinct 3
+  STDOUT broken_pipe STATUS 141 SILENT POSIX_ONLY)
+
+# Every numeric option is read in base 10 and checked against its range:
+# rows of name, value as given, and the value taken (empty: refused).
+set(u32_range "from 0 to 4294967295 \\(see 'u32stream encode --help'\\)$")
+foreach(row IN ITEMS
+    "zero|0|0" "octal_looking|010|10" "leading_zeros|0000004294967295|4294967295"
+    "eight|08|8" "largest|4294967295|4294967295" "one_too_many|4294967296|"
+    "far_too_many|99999999999999999999999|" "hex|0x10|" "minus|-1|" "plus|+1|"
+    "minus_zero|-0|" "leading_blank| 1|" "trailing_blank|1 |" "empty|''|"
+    "exponent|1e3|" "tab|1<tab>|")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 value)
+  list(GET row 2 taken)
+  string(REPLACE "<tab>" "\\\\x09" shown "${value}")
+  string(REPLACE "''" "" shown "${shown}")
+  string(REPLACE "+" "\\+" shown "${shown}")
+  string(REPLACE "<tab>" "\t" value "${value}")
+  if(taken STREQUAL "")
+    u32stream_case(NAME reference_option_${name} ARGS encode --reference "${value}"
+      INPUT_TEXT "" STATUS 2 ERROR "--reference: '${shown}' is not a decimal number ${u32_range}")
+  else()
+    u32stream_case(NAME reference_option_${name} ARGS encode --reference "${value}"
+      INPUT_TEXT "" EXPECT_BYTES "00000000 u32:${taken}")
+  endif()
+endforeach()
+u32stream_case(NAME count_option_is_decimal ARGS generate --count 08 --distinct 1 --min 7 --max 7
+  EXPECT_BYTES "u32:8 u32:7 u32:7 u32:7 u32:7 u32:7 u32:7 u32:7 u32:7 u32:1")
+u32stream_case(NAME min_max_options_are_decimal ARGS generate --count 1 --distinct 1 --min 0100 --max 0100
+  EXPECT_BYTES "u32:1 u32:100 u32:1")
+u32stream_case(NAME count_option_empty ARGS generate --count '' --distinct 0 STATUS 2
+  ERROR "--count: '' is not a decimal number from 0 to 4294967295")
+u32stream_case(NAME distinct_option_hex ARGS generate --count 1 --distinct 0x1 STATUS 2
+  ERROR "--distinct: '0x1' is not a decimal number from 0 to 4294967295")
+u32stream_case(NAME seed_option_largest ARGS generate --count 0 --distinct 0 --seed 18446744073709551615
+  EXPECT_BYTES "00000000 00000000")
+u32stream_case(NAME seed_option_one_too_many ARGS generate --count 1 --distinct 1 --seed 18446744073709551616
+  STATUS 2 ERROR "--seed: '18446744073709551616' is not a decimal number from 0 to 18446744073709551615")
+u32stream_case(NAME seed_option_negative ARGS generate --count 1 --distinct 1 --seed -1
+  STATUS 2 ERROR "--seed: '-1' is not a decimal number from 0 to 18446744073709551615")
 
 # Generated streams agree with info, survive decode | encode, and give
 # range-estimate their reference.

@@ -1,65 +1,124 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "commands.h"
-#include "field_reader.h"
+#include "decimal_digits.h"
 #include "output_writer.h"
-#include "platform.h"
 #include "report.h"
 #include "stream_format.h"
+#include "stream_input.h"
+#include "team.h"
 #include "value_store.h"
 
+namespace {
+
+// A file that holds the whole stream is written out as it is read, in
+// constant memory; a too-short file is refused at its count. From a pipe
+// the values are held (4 bytes each) until the reference has been read, so
+// that a short stream prints nothing.
+class LineWriter final : public ValueSink {
+ public:
+  LineWriter(const StreamInput& input, OutputWriter& out)
+      : input_(input), out_(out) {}
+
+  bool start(std::uint32_t value_count) override {
+    if (input_.too_short_for(value_count)) {
+      return false;
+    }
+    direct_ = input_.is_file();
+    if (direct_) {
+      out_.write_line("# count ", value_count);
+    }
+    return true;
+  }
+
+  void take(const unsigned char* bytes, std::size_t count) override {
+    if (direct_) {
+      write_lines(bytes, count);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      held_.push_back(
+          stream_format::load_u32le(bytes + i * stream_format::field_size));
+    }
+  }
+
+  [[nodiscard]] bool direct() const { return direct_; }
+  [[nodiscard]] const ValueStore& held() const { return held_; }
+
+ private:
+  // Large runs of values are formatted on several threads, each into a
+  // text of its own, and written in order.
+  void write_lines(const unsigned char* bytes, std::size_t count) {
+    if (count < parallel_minimum || Team::default_size() == 1) {
+      out_.write_encoded_lines(bytes, count);
+      return;
+    }
+    if (!team_) {
+      team_ = std::make_unique<Team>(Team::default_size());
+      texts_.resize(Team::default_size());
+    }
+    const std::size_t parts = texts_.size();
+    team_->run([&](unsigned part) {
+      const std::size_t first = count * part / parts;
+      const std::size_t size = count * (part + 1) / parts - first;
+      std::vector<unsigned char>& text = texts_[part];
+      text.resize(size * 11 + decimal_digits::line_room);
+      const unsigned char* end = decimal_digits::write_encoded_lines(
+          bytes + first * stream_format::field_size, size, text.data());
+      text.resize(static_cast<std::size_t>(end - text.data()));
+    });
+    for (const std::vector<unsigned char>& text : texts_) {
+      out_.write(text);
+    }
+  }
+
+  // Fewer values than this are quicker formatted than handed out.
+  static constexpr std::size_t parallel_minimum = 16384;
+
+  const StreamInput& input_;
+  OutputWriter& out_;
+  ValueStore held_;
+  bool direct_ = false;
+  std::unique_ptr<Team> team_;
+  std::vector<std::vector<unsigned char>> texts_;
+};
+
+}  // namespace
+
 int run_decode() {
-  platform::prepare_standard_input();
-  const long long available = platform::standard_input_bytes_left();
-  FieldReader reader;
-  StreamHeader header;
-  StreamPosition position{};
+  StreamInput input;
   OutputWriter out;
-  // A regular file long enough for the whole stream is decoded straight
-  // through. Otherwise the values are held (4 bytes each) until the
-  // reference has been read, so that a short stream prints nothing.
-  bool direct = false;
-  bool decided = false;
-  ValueStore values;
-  const bool complete =
-      read_stream(reader, header, position, [&](std::uint32_t value) {
-        if (!decided) {
-          decided = true;
-          direct = available >= 0 &&
-                   static_cast<unsigned long long>(available) >=
-                       stream_format::minimum_size(header.value_count);
-          if (direct) {
-            out.write_line("# count ", header.value_count);
-          }
-        }
-        if (direct) {
-          out.write_line("", value);
-        } else {
-          values.push_back(value);
-        }
-      });
-  if (!complete) {
-    // Only a file that shrank while being read gets here with output
-    // already written.
-    return report_read_failure(reader.error(), position);
+  LineWriter sink(input, out);
+  StreamDecoder decoder(sink);
+  try {
+    if (!input.read(decoder)) {
+      return exit_failure;
+    }
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory holding the values of a stream read from a pipe "
+        "(4 bytes each, %u so far); decode a file (decode < FILE) to write "
+        "them as they are read",
+        static_cast<unsigned>(decoder.position().values_read));
+    return exit_failure;
   }
-  const std::uint64_t trailing = reader.skip_to_end();
-  if (reader.error() != 0) {
-    return report_read_failure(reader.error(), position);
+  if (!input.read_rest(decoder)) {
+    return exit_failure;
   }
-  if (trailing > 0) {
+  if (const std::uint64_t trailing = decoder.trailing_bytes(); trailing > 0) {
     report("warning: ignored %llu byte%s after the reference",
            static_cast<unsigned long long>(trailing), trailing == 1 ? "" : "s");
   }
 
-  if (!direct) {
-    out.write_line("# count ", header.value_count);
-    values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-      for (const std::uint32_t value : chunk) {
-        out.write_line("", value);
-      }
-    });
+  if (!sink.direct()) {
+    out.write_line("# count ", decoder.position().value_count);
+    sink.held().for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) { out.write_lines(chunk); });
   }
-  out.write_line("# reference ", header.reference);
+  out.write_line("# reference ", decoder.reference());
   return finish_output(out.finish());
 }

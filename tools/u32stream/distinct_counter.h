@@ -1,25 +1,50 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-// Counts distinct unsigned 32-bit values exactly. Small inputs are kept in a
-// list and sorted at the end; past a few million values the counter moves
-// to one bit per possible value (512 MiB), so memory stays bounded however
-// long the stream is.
+#include "team.h"
+
+// Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
+// bitmap (one bit per possible value) and one fixed block, whatever the
+// number of values. Values are gathered into the block; a stream that fits
+// in one block is sorted there and never needs the bitmap. Past that the
+// block's values go into the bitmap on several threads, each owning the
+// values with the same high bits, so no two threads write the same word.
 class DistinctCounter {
  public:
-  void add(std::uint32_t value);
+  // Values gathered before they go to the bitmap: 1 MiB, small enough to
+  // stay in the shared cache while every thread reads it, large enough that
+  // the threads meet rarely. A stream of no more never needs the bitmap.
+  static constexpr std::size_t block_values = std::size_t{1} << 18;
+
+  // `threads` is rounded down to a power of two; 0 picks one from the
+  // machine's cores.
+  explicit DistinctCounter(unsigned threads = 0);
+  ~DistinctCounter();
+  DistinctCounter(const DistinctCounter&) = delete;
+  DistinctCounter& operator=(const DistinctCounter&) = delete;
+
+  // Throws std::bad_alloc when the bitmap cannot be had.
+  void add(std::span<const std::uint32_t> values);
+  // `count` values, 4 bytes each, least significant byte first.
+  void add_encoded(const unsigned char* bytes, std::size_t count);
+
+  // The number of distinct values added; call once, at the end. The
+  // bitmap and the threads are given back.
   [[nodiscard]] std::uint64_t count();
 
  private:
-  void move_to_bitmap();
+  void mark_block();
+  void mark_part(unsigned part);
 
-  // 2^22 values, 16 MiB: below the point where the list would cost more
-  // than sorting it is worth.
-  static constexpr std::size_t list_limit = std::size_t{1} << 22;
-
-  std::vector<std::uint32_t> list_;
-  std::unique_ptr<std::uint64_t[]> bitmap_;
+  unsigned threads_;
+  unsigned shift_;  // value >> shift_ is the part a value belongs to
+  std::vector<std::uint32_t> block_;
+  std::size_t used_ = 0;
+  std::uint64_t* bitmap_ = nullptr;
+  std::unique_ptr<Team> team_;
 };

@@ -1,91 +1,161 @@
 // u32stream encode: decimal numbers on standard input to a stream.
-#include <algorithm>
-#include <cctype>
-#include <string>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
+#include "distinct_counter.h"
 #include "output_writer.h"
 #include "platform.h"
 #include "report.h"
+#include "text_parser.h"
 #include "value_store.h"
 
 namespace {
 
-// Splits text into white-space separated tokens, dropping '#' comments,
-// and turns each into a value; stops at the first bad token.
-class NumberParser {
- public:
-  explicit NumberParser(ValueStore& values) : values_(values) {}
+// Large reads: the parser's threads get large pieces and meet less often.
+constexpr std::size_t block_size = std::size_t{4} << 20;
 
-  // False once a token was bad; the reason has been reported.
-  bool feed(std::span<const unsigned char> text) {
-    for (const unsigned char c : text) {
-      if (in_comment_) {
-        if (c == '\n') {
-          in_comment_ = false;
-          ++line_;
-        }
-      } else if (c == '#' || std::isspace(c) != 0) {
-        if (!end_token()) {
-          return false;
-        }
-        in_comment_ = c == '#';
-        line_ += c == '\n' ? 1 : 0;
-      } else {
-        token_ += static_cast<char>(c);
-      }
+// Counts distinct values on a thread of its own while the text is still
+// being read, so that the count is ready soon after the last value.
+class CountAlongside {
+ public:
+  CountAlongside() : worker_([this] { work(); }) {}
+  ~CountAlongside() {
+    cancelled_ = true;
+    stop();
+  }
+  CountAlongside(const CountAlongside&) = delete;
+  CountAlongside& operator=(const CountAlongside&) = delete;
+
+  // Values that stay where they are until the count is taken.
+  void add(std::span<const std::uint32_t> values) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(values);
     }
-    return true;
+    ready_.notify_one();
   }
 
-  bool finish() { return end_token(); }
+  // Waits for the count. Throws std::bad_alloc when the bitmap could not be
+  // had.
+  std::uint64_t count() {
+    stop();
+    if (failed_) {
+      throw std::bad_alloc();
+    }
+    return total_;
+  }
 
  private:
-  bool end_token() {
-    if (token_.empty()) {
-      return true;
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
     }
-    const bool digits = std::all_of(token_.begin(), token_.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
-    std::uint64_t value = 0;
-    for (const char c : token_) {
-      if (!digits || value > UINT32_MAX) {
-        break;
-      }
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    ready_.notify_one();
+    if (worker_.joinable()) {
+      worker_.join();
     }
-    const char* problem = nullptr;
-    if (!digits) {
-      const bool negative =
-          token_.size() > 1 && token_[0] == '-' &&
-          std::all_of(token_.begin() + 1, token_.end(),
-                      [](char c) { return c >= '0' && c <= '9'; });
-      problem = negative ? "is negative; values are unsigned"
-                         : "is not a decimal number";
-    } else if (value > UINT32_MAX) {
-      problem = "is above 4294967295";
-    } else if (values_.size() == UINT32_MAX) {
-      problem = "is one number more than a stream can hold (4294967295)";
-    }
-    if (problem != nullptr) {
-      // Long garbage (a binary file, say) is cut short in the message.
-      const bool cut = token_.size() > 40;
-      report("line %llu: '%.40s%s' %s", line_, token_.c_str(), cut ? "..." : "",
-             problem);
-      return false;
-    }
-    values_.push_back(static_cast<std::uint32_t>(value));
-    token_.clear();
-    return true;
   }
 
-  ValueStore& values_;
-  std::string token_;
-  unsigned long long line_ = 1;
-  bool in_comment_ = false;
+  void work() {
+    std::vector<std::span<const std::uint32_t>> taken;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+        taken.swap(queue_);
+        if (taken.empty()) {
+          break;  // closed, and nothing left
+        }
+      }
+      for (const std::span<const std::uint32_t> values : taken) {
+        if (!failed_ && !cancelled_) {
+          try {
+            counter_.add(values);
+          } catch (const std::bad_alloc&) {
+            failed_ = true;
+          }
+        }
+      }
+      taken.clear();
+    }
+    if (!failed_ && !cancelled_) {
+      try {
+        total_ = counter_.count();
+      } catch (const std::bad_alloc&) {
+        failed_ = true;
+      }
+    }
+  }
+
+  DistinctCounter counter_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::span<const std::uint32_t>> queue_;
+  bool closed_ = false;
+  std::atomic<bool> cancelled_ = false;
+  bool failed_ = false;  // the worker's until it is joined
+  std::uint64_t total_ = 0;
+  std::thread worker_;  // last: started once the rest is ready
 };
+
+// Reads all of standard input into `values`, calling after_block() after
+// each block; reports a problem.
+template <typename AfterBlock>
+bool read_values(TextParser& parser, const ValueStore& values,
+                 AfterBlock&& after_block) {
+  std::vector<unsigned char> blocks[2] = {
+      std::vector<unsigned char>(block_size),
+      std::vector<unsigned char>(block_size)};
+  // From a regular file the next block is read while this one is parsed. A
+  // pipe or terminal is read a block at a time: a read there may wait for
+  // ever, and a bad token must be reported without waiting for more input.
+  const bool read_ahead = platform::standard_input_bytes_left() >= 0;
+  try {
+    ReadResult read = platform::read_standard_input(blocks[0]);
+    for (unsigned current = 0;; current ^= 1) {
+      if (read.error != 0) {
+        report(read_error_text(read.error));
+        return false;
+      }
+      if (read.size == 0) {
+        break;
+      }
+      std::vector<unsigned char>& next = blocks[current ^ 1];
+      std::future<ReadResult> ahead;
+      if (read_ahead) {
+        ahead = std::async(std::launch::async, [&next] {
+          return platform::read_standard_input(next);
+        });
+      }
+      if (!parser.feed(std::span(blocks[current]).first(read.size))) {
+        report("%s", parser.problem().c_str());
+        return false;
+      }
+      after_block();
+      read = read_ahead ? ahead.get() : platform::read_standard_input(next);
+    }
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory holding %llu values: encode holds every value "
+        "(4 bytes each) until the input ends; split the input into smaller "
+        "streams",
+        static_cast<unsigned long long>(values.size()));
+    return false;
+  }
+  if (!parser.finish()) {
+    report("%s", parser.problem().c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -94,34 +164,63 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // The count comes first, so every value is held (4 bytes each) until the
   // input ends; nothing is written for bad input.
   ValueStore values;
-  NumberParser parser(values);
-  std::vector<unsigned char> block(std::size_t{1} << 20);
-  for (;;) {
-    const ReadResult read = platform::read_standard_input(block);
-    if (read.error != 0) {
-      report_line(read_error_text(read.error));
-      return exit_failure;
+  TextParser parser(values);
+  // Without a reference given, the distinct values are counted while the
+  // text is read, unless it starts with a '# count' line: then it is most
+  // likely decode's, which ends with its reference.
+  std::unique_ptr<CountAlongside> alongside;
+  std::uint64_t handed = 0;
+  const bool read_ok = read_values(parser, values, [&] {
+    if (reference || parser.reference()) {
+      return;
     }
-    if (read.size == 0) {
-      break;
+    if (!alongside && handed == 0 && !parser.has_count()) {
+      alongside = std::make_unique<CountAlongside>();
     }
-    if (!parser.feed(std::span(block).first(read.size))) {
-      return exit_failure;
+    if (alongside) {
+      values.for_each_chunk(
+          [&](std::span<const std::uint32_t> chunk) { alongside->add(chunk); },
+          handed);
+      handed = values.size();
     }
-  }
-  if (!parser.finish()) {
+  });
+  if (!read_ok) {
     return exit_failure;
   }
+  if (!reference) {
+    reference = parser.reference();
+  }
+  if (!reference) {
+    try {
+      std::uint64_t distinct = 0;
+      if (alongside) {
+        values.for_each_chunk(
+            [&](std::span<const std::uint32_t> chunk) {
+              alongside->add(chunk);
+            },
+            handed);
+        distinct = alongside->count();
+      } else {
+        DistinctCounter counter;
+        values.for_each_chunk(
+            [&](std::span<const std::uint32_t> chunk) { counter.add(chunk); });
+        distinct = counter.count();
+      }
+      reference = static_cast<std::uint32_t>(distinct);
+    } catch (const std::bad_alloc&) {
+      report(
+          "out of memory for the 512 MiB bitmap that counts distinct values; "
+          "give the reference with --reference or a '# reference' line");
+      return exit_failure;
+    }
+  }
+  alongside.reset();
 
   platform::use_binary_standard_output();
   OutputWriter out;
   out.write_u32(static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
-  // The values are written; reordering them now counts the distinct ones
-  // without a second copy.
-  out.write_u32(
-      reference ? *reference
-                : static_cast<std::uint32_t>(values.sort_and_count_distinct()));
+  out.write_u32(*reference);
   return finish_output(out.finish());
 }

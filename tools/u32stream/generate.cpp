@@ -70,7 +70,8 @@ int run_generate(const GenerateOptions& options) {
     progress.update(out.bytes_written());
   }
   out.write_u32(options.distinct);
-  const int status = finish_output(out.finish());
-  progress.finish();
-  return status;
+  const int error = out.finish();
+  // The bar's line is ended before any error is reported under it.
+  progress.finish(error == 0);
+  return finish_output(error);
 }

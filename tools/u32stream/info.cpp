@@ -1,49 +1,74 @@
 // u32stream info: what a stream holds, and whether its reference is right.
-#include <algorithm>
-#include <cstdio>
+#include <new>
 
 #include "commands.h"
 #include "distinct_counter.h"
-#include "field_reader.h"
-#include "platform.h"
+#include "output_writer.h"
 #include "report.h"
+#include "stream_format.h"
+#include "stream_input.h"
+
+namespace {
+
+// Every value into the distinct counter; a too-short file is refused at
+// its count, before any value is read.
+class CountingSink final : public ValueSink {
+ public:
+  CountingSink(const StreamInput& input, DistinctCounter& counter)
+      : input_(input), counter_(counter) {}
+
+  bool start(std::uint32_t value_count) override {
+    return !input_.too_short_for(value_count);
+  }
+  void take(const unsigned char* bytes, std::size_t count) override {
+    counter_.add_encoded(bytes, count);
+  }
+
+ private:
+  const StreamInput& input_;
+  DistinctCounter& counter_;
+};
+
+}  // namespace
 
 int run_info() {
-  platform::prepare_standard_input();
-  FieldReader reader;
-  StreamHeader header;
-  StreamPosition position{};
-  std::uint32_t minimum = UINT32_MAX;
-  std::uint32_t maximum = 0;
+  StreamInput input;
   DistinctCounter distinct;
-  if (!read_stream(reader, header, position, [&](std::uint32_t value) {
-        minimum = std::min(minimum, value);
-        maximum = std::max(maximum, value);
-        distinct.add(value);
-      })) {
-    return report_read_failure(reader.error(), position);
+  CountingSink sink(input, distinct);
+  StreamDecoder decoder(sink);
+  std::uint64_t distinct_count = 0;
+  try {
+    if (!input.read(decoder)) {
+      return exit_failure;
+    }
+    distinct_count = distinct.count();
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory for the 512 MiB bitmap that counts distinct values; "
+        "info needs about 520 MiB for a stream of more than %zu values",
+        DistinctCounter::block_values);
+    return exit_failure;
   }
-  const std::uint64_t stream_bytes = reader.bytes_taken();
-  const std::uint64_t trailing = reader.skip_to_end();
-  if (reader.error() != 0) {
-    return report_read_failure(reader.error(), position);
+  if (!input.read_rest(decoder)) {
+    return exit_failure;
   }
 
-  const std::uint64_t distinct_count = distinct.count();
-  std::printf("count: %u\n", static_cast<unsigned>(header.value_count));
-  std::printf("reference: %u\n", static_cast<unsigned>(header.reference));
-  if (header.value_count == 0) {
-    std::printf("minimum: none\nmaximum: none\n");
+  const StreamPosition position = decoder.position();
+  const RangeEstimator& range = decoder.estimator();
+  OutputWriter out;
+  out.write_line("count: ", position.value_count);
+  out.write_line("reference: ", decoder.reference());
+  if (position.value_count == 0) {
+    out.write("minimum: none\nmaximum: none\n");
   } else {
-    std::printf("minimum: %u\nmaximum: %u\n", static_cast<unsigned>(minimum),
-                static_cast<unsigned>(maximum));
+    out.write_line("minimum: ", range.minimum);
+    out.write_line("maximum: ", range.maximum);
   }
-  std::printf("distinct: %llu\n",
-              static_cast<unsigned long long>(distinct_count));
-  std::printf("bytes: %llu\n", static_cast<unsigned long long>(stream_bytes));
-  std::printf("trailing bytes: %llu\n",
-              static_cast<unsigned long long>(trailing));
-  std::printf("reference equals distinct count: %s\n",
-              header.reference == distinct_count ? "yes" : "no");
-  return finish_output(0);
+  out.write_line("distinct: ", distinct_count);
+  out.write_line("bytes: ", stream_format::minimum_size(position.value_count));
+  out.write_line("trailing bytes: ", decoder.trailing_bytes());
+  out.write(decoder.reference() == distinct_count
+                ? "reference equals distinct count: yes\n"
+                : "reference equals distinct count: no\n");
+  return finish_output(out.finish());
 }

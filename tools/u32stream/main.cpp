@@ -1,14 +1,21 @@
 // u32stream: makes, reads and checks the binary streams range-estimate reads.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
+#include "decimal_option.h"
+#include "output_writer.h"
 #include "platform.h"
+#include "quote_value.h"
 #include "report.h"
 #include "version.h"
 
 namespace {
+
+constexpr std::uint32_t u32_max = UINT32_MAX;
 
 Order parse_order(const std::string& name) {
   if (name == "sorted") {
@@ -43,28 +50,80 @@ bool refuse_terminal_input(const char* subcommand) {
   return false;
 }
 
-}  // namespace
+// Where a usage error sends the reader: the subcommand's own help, which
+// lists its options, or the program's.
+std::string help_hint(std::string_view subcommand) {
+  return subcommand.empty()
+             ? std::string(" (see 'u32stream --help')")
+             : " (see 'u32stream " + std::string(subcommand) + " --help')";
+}
 
-namespace {
+// The subcommand called `name`, or nullptr.
+const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
+  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
+    return subcommand->get_name() == name;
+  });
+  return found.empty() ? nullptr : found.front();
+}
+
+// What the option library would report less clearly, found before it
+// parses: a missing or unknown subcommand, or an option given before its
+// subcommand. Empty when the command line starts well.
+std::string misplaced_argument_problem(const CLI::App& app, int argc,
+                                       char** argv) {
+  static constexpr char expected[] =
+      "expected encode, decode, generate or info";
+  if (argc < 2) {
+    return std::string("no subcommand; ") + expected + help_hint("");
+  }
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h" || first == "--version") {
+    return {};
+  }
+  if (!first.starts_with('-')) {
+    if (find_subcommand(app, first) != nullptr) {
+      return {};
+    }
+    return "unknown subcommand " + quote_value(first) + "; " + expected +
+           help_hint("");
+  }
+  const std::string_view name = first.substr(0, first.find('='));
+  for (int i = 2; i < argc; ++i) {
+    const CLI::App* subcommand = find_subcommand(app, argv[i]);
+    if (subcommand != nullptr &&
+        subcommand->get_option_no_throw(std::string(name)) != nullptr) {
+      return quote_value(name) + " belongs after '" + argv[i] +
+             "': u32stream " + argv[i] + " " + std::string(name) + " ..." +
+             help_hint(argv[i]);
+    }
+  }
+  return "unknown option " + quote_value(name) + " before the subcommand; " +
+         expected + help_hint("");
+}
+
+// --help and --version text, with its write checked like any other output.
+int write_text(const std::string& text) {
+  OutputWriter out;
+  out.write({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  return finish_output(out.finish());
+}
 
 int run(int argc, char** argv) {
   CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
                "u32stream"};
   app.set_version_flag("--version", "u32stream " PROJECT_VERSION_TEXT);
   app.require_subcommand(1);
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string("u32stream: ") + error.what() +
-           " (see 'u32stream --help')\n";
-  });
 
   std::uint32_t reference = 0;
   CLI::App* encode = app.add_subcommand(
       "encode",
       "Read decimal numbers (white space between, '#' to end of line is a "
-      "comment) and write them as a stream.");
-  CLI::Option* reference_option = encode->add_option(
-      "--reference", reference,
-      "The reference answer; default: the number of distinct values.");
+      "comment; '# count N' and '# reference R' lines as decode writes them) "
+      "and write them as a stream.");
+  const CLI::Option* reference_option = add_decimal_option(
+      *encode, "--reference", reference,
+      "The reference answer; default: the '# reference' line, else the "
+      "number of distinct values.");
 
   app.add_subcommand("decode",
                      "Write a stream as text: '# count N', the values one "
@@ -76,19 +135,20 @@ int run(int argc, char** argv) {
       "generate",
       "Write a stream of --count values with exactly --distinct different "
       "values in [--min, --max]; the reference is --distinct.");
-  generate->add_option("--count", options.count, "Number of values.")
+  add_decimal_option(*generate, "--count", options.count, "Number of values.")
       ->required();
-  generate
-      ->add_option("--distinct", options.distinct, "Number of distinct values.")
+  add_decimal_option(*generate, "--distinct", options.distinct,
+                     "Number of distinct values.")
       ->required();
-  generate->add_option("--min", options.minimum, "Least allowed value.")
-      ->capture_default_str();
-  generate->add_option("--max", options.maximum, "Greatest allowed value.")
-      ->capture_default_str();
-  generate
-      ->add_option("--seed", options.seed,
-                   "Seed; the same arguments give the same bytes.")
-      ->capture_default_str();
+  add_decimal_option(*generate, "--min", options.minimum,
+                     "Least allowed value.")
+      ->default_str("0");
+  add_decimal_option(*generate, "--max", options.maximum,
+                     "Greatest allowed value.")
+      ->default_str(std::to_string(u32_max));
+  add_decimal_option(*generate, "--seed", options.seed,
+                     "Seed; the same arguments give the same bytes.")
+      ->default_str("0");
   generate->add_option("--order", order, "Order of the values.")
       ->check(CLI::IsMember({"random", "sorted", "runs"}))
       ->capture_default_str();
@@ -97,10 +157,23 @@ int run(int argc, char** argv) {
                      "Print a stream's count, reference, least and greatest "
                      "value, distinct values and length.");
 
+  if (const std::string problem = misplaced_argument_problem(app, argc, argv);
+      !problem.empty()) {
+    report("%s", problem.c_str());
+    return exit_usage;
+  }
+  const std::string_view subcommand = argv[1];
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return write_text(app.help());
+  } catch (const CLI::CallForVersion& version) {
+    return write_text(std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? exit_success : exit_usage;
+    // The library's messages may repeat an argument as given.
+    report("%s%s", escape_bytes(error.what()).c_str(),
+           help_hint(subcommand.starts_with('-') ? "" : subcommand).c_str());
+    return exit_usage;
   }
 
   if (encode->parsed()) {
@@ -114,7 +187,7 @@ int run(int argc, char** argv) {
   if (generate->parsed()) {
     options.order = parse_order(order);
     if (const char* problem = generate_options_problem(options)) {
-      report("%s", problem);
+      report("%s%s", problem, help_hint("generate").c_str());
       return exit_usage;
     }
     if (refuse_terminal_output()) {
@@ -132,14 +205,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Running out of memory (a huge stream held by encode or decode) is the
-  // only exception expected here; it ends the run like any other failure.
+  platform::end_silently_on_broken_pipes();
+  // Running out of memory is the only exception expected here; each
+  // subcommand says what it could not hold, this is the last resort.
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    report(
-        "out of memory holding the values; decode reads a file without "
-        "holding them");
+    report("out of memory");
     return exit_failure;
   } catch (const std::exception& error) {
     report("%s", error.what());

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decimal_digits.h"
 #include "stream_format.h"
 
 namespace {
+
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 }  // namespace
 
@@ -62,9 +64,9 @@ void OutputWriter::write_u32s(std::span<const std::uint32_t> values) {
   }
 }
 
-void OutputWriter::write_line(std::string_view prefix, std::uint32_t value) {
-  // Formatted in place: a short prefix, 10 digits and a line end fit.
-  constexpr std::size_t longest = 32;
+void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
+  // Formatted in place: a short prefix, 20 digits and a line end fit.
+  constexpr std::size_t longest = 64;
   if (buffer_.size() - used_ < longest) {
     flush();
   }
@@ -77,7 +79,54 @@ void OutputWriter::write_line(std::string_view prefix, std::uint32_t value) {
   total_ += size;
 }
 
+template <typename Format>
+void OutputWriter::write_formatted(std::size_t count, Format&& format) {
+  // A line is at most 11 bytes: as many values as surely fit go in one
+  // loop with no check of room.
+  constexpr std::size_t longest = 11;
+  std::size_t done = 0;
+  while (done < count) {
+    if (buffer_.size() - used_ < decimal_digits::line_room) {
+      flush();
+    }
+    const std::size_t fit =
+        (buffer_.size() - used_ - decimal_digits::line_room) / longest + 1;
+    const std::size_t take = std::min(count - done, fit);
+    unsigned char* const start = buffer_.data() + used_;
+    const auto size =
+        static_cast<std::size_t>(format(done, take, start) - start);
+    used_ += size;
+    total_ += size;
+    done += take;
+  }
+}
+
+void OutputWriter::write_lines(std::span<const std::uint32_t> values) {
+  write_formatted(values.size(), [values](std::size_t first, std::size_t take,
+                                          unsigned char* out) {
+    for (const std::uint32_t value : values.subspan(first, take)) {
+      out = decimal_digits::write_line(value, out);
+    }
+    return out;
+  });
+}
+
+void OutputWriter::write_encoded_lines(const unsigned char* bytes,
+                                       std::size_t count) {
+  write_formatted(
+      count, [bytes](std::size_t first, std::size_t take, unsigned char* out) {
+        return decimal_digits::write_encoded_lines(
+            bytes + first * stream_format::field_size, take, out);
+      });
+}
+
 int OutputWriter::finish() {
   flush();
+  if (error_ == 0) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
   return error_;
 }

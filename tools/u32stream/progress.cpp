@@ -25,6 +25,7 @@ void Progress::update(std::uint64_t done_bytes) {
 }
 
 void Progress::draw(std::uint64_t done_bytes) {
+  drawn_ = true;
   const double fraction =
       static_cast<double>(done_bytes) / static_cast<double>(total_);
   const int filled = static_cast<int>(fraction * bar_width);
@@ -38,9 +39,13 @@ void Progress::draw(std::uint64_t done_bytes) {
       seconds > 0 ? mib / seconds : 0.0);
 }
 
-void Progress::finish() {
+void Progress::finish(bool completed) {
   if (enabled_) {
-    draw(total_);
-    std::fputc('\n', stderr);
+    if (completed) {
+      draw(total_);
+    }
+    if (drawn_) {
+      std::fputc('\n', stderr);
+    }
   }
 }

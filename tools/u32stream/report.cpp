@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <cerrno>
 #include <cstdarg>
 
 #include "commands.h"
@@ -14,21 +13,18 @@ void report(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
+void report(const Line& what) {
+  report("%.*s", static_cast<int>(what.size), what.text);
+}
+
 int report_read_failure(int error, const StreamPosition& position) {
-  report_line(error != 0 ? read_error_text(error)
-                         : truncated_input_text(position));
+  report(error != 0 ? read_error_text(error) : truncated_input_text(position));
   return exit_failure;
 }
 
 int finish_output(int write_error) {
-  if (write_error == 0) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      write_error = errno != 0 ? errno : EIO;
-    }
-  }
   if (write_error != 0) {
-    report_line(write_error_text(write_error));
+    report(write_error_text(write_error));
     return exit_failure;
   }
   return exit_success;

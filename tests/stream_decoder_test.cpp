@@ -1,0 +1,100 @@
+#include "stream_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "stream_format.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::make_stream;
+
+// Keeps what the decoder hands over.
+class KeepingSink final : public ValueSink {
+ public:
+  explicit KeepingSink(bool accept = true) : accept_(accept) {}
+
+  bool start(std::uint32_t value_count) override {
+    starts.push_back(value_count);
+    return accept_;
+  }
+  void take(const unsigned char* bytes, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      values.push_back(stream_format::load_u32le(bytes + 4 * i));
+    }
+  }
+
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> values;
+
+ private:
+  bool accept_;
+};
+
+std::vector<std::uint32_t> some_values() {
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    values.push_back(0x9E3779B9U * i);
+  }
+  return values;
+}
+
+TEST(StreamDecoder, HandsEveryValueToTheSinkInAnyPieces) {
+  const std::vector<std::uint32_t> values = some_values();
+  Bytes bytes = make_stream(values, 7);
+  bytes.insert(bytes.end(), {1, 2, 3});
+  for (const std::size_t piece : {1U, 3U, 4U, 5U, 64U, 1000U}) {
+    SCOPED_TRACE(piece);
+    KeepingSink sink;
+    StreamDecoder decoder(sink);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      decoder.feed(
+          std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    ASSERT_TRUE(decoder.done());
+    EXPECT_EQ(sink.starts, std::vector<std::uint32_t>{300});
+    EXPECT_EQ(sink.values, values);
+    EXPECT_EQ(decoder.reference(), 7U);
+    EXPECT_EQ(decoder.trailing_bytes(), 3U);
+    EXPECT_EQ(decoder.estimator().seen, 300U);
+  }
+}
+
+TEST(StreamDecoder, StopsWhereTheSinkRefusesTheCount) {
+  KeepingSink sink(false);
+  StreamDecoder decoder(sink);
+  decoder.feed(make_stream(some_values(), 7));
+  EXPECT_TRUE(decoder.stopped());
+  EXPECT_FALSE(decoder.done());
+  EXPECT_EQ(sink.values.size(), 0U);
+}
+
+// Where a stream cut at each length ends, worked out from the length
+// alone, must be where the decoder fed those bytes stands.
+TEST(StreamDecoder, PositionAfterALengthIsWhereTheDecoderStops) {
+  for (const std::uint32_t count : {0U, 1U, 3U}) {
+    std::vector<std::uint32_t> values(count, 5);
+    const Bytes bytes = make_stream(values, 1);
+    for (std::size_t length = 4; length < bytes.size(); ++length) {
+      SCOPED_TRACE(length);
+      StreamDecoder decoder;
+      decoder.feed(std::span(bytes).first(length));
+      const StreamPosition fed = decoder.position();
+      const StreamPosition worked_out = position_after(count, length);
+      EXPECT_EQ(worked_out.field, fed.field);
+      EXPECT_EQ(worked_out.value_count, fed.value_count);
+      EXPECT_EQ(worked_out.values_read, fed.values_read);
+      EXPECT_EQ(worked_out.partial_size, fed.partial_size);
+      EXPECT_EQ(worked_out.bytes_read, fed.bytes_read);
+    }
+  }
+  const StreamPosition huge = position_after(UINT32_MAX, 1'073'741'828);
+  EXPECT_EQ(huge.values_read, 268'435'456U);
+  EXPECT_EQ(huge.field, StreamPosition::Field::values);
+}
+
+}  // namespace

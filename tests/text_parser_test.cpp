@@ -1,0 +1,236 @@
+#include "text_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  std::vector<std::uint32_t> values;
+  std::optional<std::uint32_t> reference;
+  std::string problem;
+};
+
+// Parses `text` handed over in pieces of `piece` bytes (0: all at once).
+Parsed parse(const std::string& text, std::size_t piece, unsigned threads = 1) {
+  ValueStore store;
+  TextParser parser(store, threads);
+  bool good = true;
+  const std::size_t step = piece == 0 ? text.size() + 1 : piece;
+  for (std::size_t at = 0; good && at < text.size(); at += step) {
+    const std::string part = text.substr(at, step);
+    good = parser.feed(
+        {reinterpret_cast<const unsigned char*>(part.data()), part.size()});
+  }
+  good = good && parser.finish();
+  Parsed parsed{{}, parser.reference(), parser.problem()};
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    parsed.values.insert(parsed.values.end(), chunk.begin(), chunk.end());
+  });
+  EXPECT_EQ(good, parsed.problem.empty());
+  return parsed;
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::vector<std::uint32_t> values;
+  std::optional<std::uint32_t> reference;
+  const char* problem;  // the whole message; nullptr: the text is good
+};
+
+class TextParserTable : public testing::TestWithParam<TextCase> {};
+
+// Whatever the sizes of the pieces the text comes in, the same values,
+// reference and message.
+TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
+  const TextCase& row = GetParam();
+  for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U}) {
+    SCOPED_TRACE(piece);
+    const Parsed parsed = parse(row.text, piece);
+    if (row.problem != nullptr) {
+      EXPECT_EQ(parsed.problem, row.problem);
+      continue;
+    }
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.values, row.values);
+    EXPECT_EQ(parsed.reference, row.reference);
+  }
+}
+
+const std::string long_zeros = std::string(300, '0') + "1";
+
+// Long enough for the word-wise path, which reads 64-byte windows: numbers
+// of every length, blanks of every kind, and then `tail`.
+std::string many_numbers(const std::string& tail) {
+  std::string text;
+  for (int round = 0; round < 6; ++round) {
+    text += "0 7 42\t999\r\n1234 56789 1000000 87654321 123456789\n";
+    text += "4294967295  0000000001\v4000000000\f18\n";
+  }
+  return text + tail;
+}
+
+std::vector<std::uint32_t> many_values(std::vector<std::uint32_t> tail) {
+  std::vector<std::uint32_t> values;
+  for (int round = 0; round < 6; ++round) {
+    values.insert(values.end(), {0, 7, 42, 999, 1234, 56789, 1000000, 87654321,
+                                 123456789, 4294967295U, 1, 4000000000U, 18});
+  }
+  values.insert(values.end(), tail.begin(), tail.end());
+  return values;
+}
+const std::string long_garbage(100, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextParserTable,
+    testing::Values(
+        TextCase{"plain", "5 7\n# a comment 9\n  5\n", {5, 7, 5}, {}, nullptr},
+        TextCase{"as_decode_writes",
+                 "# count 3\n5\n7\n5\n# reference 2\n",
+                 {5, 7, 5},
+                 2,
+                 nullptr},
+        TextCase{"no_values_largest_reference",
+                 "# count 0\n# reference 4294967295\n",
+                 {},
+                 4294967295U,
+                 nullptr},
+        TextCase{"blanks_after_the_numbers_no_last_line_end",
+                 "# count 2 \t\r\n1\r\n2\n# reference 0099  ",
+                 {1, 2},
+                 99,
+                 nullptr},
+        TextCase{"reference_without_count", "# reference 5\n", {}, 5, nullptr},
+        TextCase{"comments_that_look_alike",
+                 "# count of apples\n#count 1\n# count  1\n# count 1x\n"
+                 " # count 9\n# counts 4\n#\n# reference\n1 # count 5\n"
+                 "2 # reference 3\n",
+                 {1, 2},
+                 {},
+                 nullptr},
+        TextCase{"comment_ends_a_token",
+                 "0#x\n4294967295 0\r\n",
+                 {0, 4294967295U, 0},
+                 {},
+                 nullptr},
+        TextCase{"leading_zeros_any_length", long_zeros, {1}, {}, nullptr},
+        TextCase{"many_numbers",
+                 many_numbers("00000000000012 5 # x 6\n9"),
+                 many_values({12, 5, 9}),
+                 {},
+                 nullptr},
+        TextCase{"many_numbers_then_reference", many_numbers("# reference 3\n"),
+                 many_values({}), 3, nullptr},
+        TextCase{"many_numbers_then_too_large",
+                 many_numbers("1\n4294967296\n" + many_numbers("")),
+                 {},
+                 {},
+                 "line 20: '4294967296' is above 4294967295"},
+        TextCase{"many_numbers_then_garbage",
+                 many_numbers("12x3"),
+                 {},
+                 {},
+                 "line 19: '12x3' is not a decimal number"},
+        TextCase{"count_disagrees",
+                 "# count 3\n1\n2\n",
+                 {},
+                 {},
+                 "'# count 3' on line 1, but the text holds 2 values"},
+        TextCase{"count_after_a_value",
+                 "1\n# count 1\n",
+                 {},
+                 {},
+                 "line 2: '# count' after the first value; the count comes "
+                 "before the values"},
+        TextCase{"count_after_reference",
+                 "# reference 1\n# count 0\n",
+                 {},
+                 {},
+                 "line 2: '# count' after the '# reference' line; the count "
+                 "comes before the values"},
+        TextCase{"second_count",
+                 "# count 1\n# count 1\n1",
+                 {},
+                 {},
+                 "line 2: a second '# count' line (the first is on line 1)"},
+        TextCase{"second_reference",
+                 "1\n# reference 1\n\n# reference 1\n",
+                 {},
+                 {},
+                 "line 4: a second '# reference' line (the first is on line "
+                 "2)"},
+        TextCase{"value_after_reference",
+                 "1\n# reference 1\n2\n",
+                 {},
+                 {},
+                 "line 3: a value after the '# reference' line (line 2); the "
+                 "reference comes after the last value"},
+        TextCase{"count_too_large",
+                 "# count 4294967296\n",
+                 {},
+                 {},
+                 "line 1: '# count' takes a number from 0 to 4294967295"},
+        TextCase{"negative",
+                 "5\n7 -7\n",
+                 {},
+                 {},
+                 "line 2: '-7' is negative; values are unsigned"},
+        TextCase{"too_large",
+                 "4294967296",
+                 {},
+                 {},
+                 "line 1: '4294967296' is above 4294967295"},
+        TextCase{"nul_inside",
+                 std::string("1\0"
+                             "2",
+                             3),
+                 {},
+                 {},
+                 "line 1: '1\\x002' is not a decimal number"},
+        TextCase{"terminal_controls",
+                 "\x1b[31m\xff",
+                 {},
+                 {},
+                 "line 1: '\\x1b[31m\\xff' is not a decimal number"},
+        TextCase{"long_garbage_is_cut",
+                 "1\n2\n" + long_garbage,
+                 {},
+                 {},
+                 "line 3: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'... is not "
+                 "a decimal number"}),
+    [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
+
+// Blocks large enough to be read on several threads give what one thread
+// gives: the same values, or the same message with the same line number,
+// wherever an unusual line falls.
+TEST(TextParser, ThreadsReadLikeOne) {
+  std::string plain;
+  for (std::uint32_t i = 0; i < 60'000; ++i) {
+    plain += std::to_string(i * 2654435761U) + (i % 7 == 0 ? " " : "\n");
+  }
+  for (const std::string insert :
+       {"", "# a comment\n", "12x\n", "# reference 5\n", "# count 3\n",
+        "4294967296\n", "1 # count 2\n"}) {
+    for (const std::size_t at :
+         {plain.size() / 9, plain.size() / 2, plain.size() - 30}) {
+      const std::size_t line_end = plain.find('\n', at) + 1;
+      const std::string text =
+          plain.substr(0, line_end) + insert + plain.substr(line_end);
+      SCOPED_TRACE(insert + " at " + std::to_string(line_end));
+      const Parsed one = parse(text, 0, 1);
+      for (const std::size_t piece : {0U, 100'000U}) {
+        const Parsed many = parse(text, piece, 4);
+        EXPECT_EQ(many.problem, one.problem);
+        EXPECT_EQ(many.values, one.values);
+        EXPECT_EQ(many.reference, one.reference);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Decimal text of unsigned 32-bit values, eight digits at a time in a 64-bit
+// word: the inner loops of encode and decode, without a division or a
+// multiplication per digit. In a word of text the first character is the
+// lowest byte, as it is in memory on a little-endian machine.
+namespace decimal_digits {
+
+inline std::uint64_t load_text(const unsigned char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+inline void store_text(std::uint64_t word, unsigned char* bytes) {
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+// How many characters of `word`, from the first, are digits before one
+// that is not: 0 to 8. A byte is a digit when it is at most 9 after the
+// XOR; adding 0x76 sets the top bit of every other byte. A carry only
+// leaves a byte that is not a digit, so it cannot hide the first of those.
+inline unsigned leading_digits(std::uint64_t word) {
+  const std::uint64_t x = word ^ 0x3030303030303030ULL;
+  const std::uint64_t not_digit =
+      (x | (x + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+  return not_digit == 0
+             ? 8U
+             : static_cast<unsigned>(std::countr_zero(not_digit)) / 8;
+}
+
+// One bit per character of `word`, set when it is not a digit: each byte
+// tested on its own, without carries between bytes, then the top bits of
+// the eight bytes gathered into one byte by a multiplication.
+inline unsigned non_digit_bits(std::uint64_t word) {
+  const std::uint64_t x = word ^ 0x3030303030303030ULL;
+  const std::uint64_t high =
+      (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) &
+      0x8080808080808080ULL;
+  return static_cast<unsigned>((high * 0x0002040810204081ULL) >> 56);
+}
+
+// The value of eight digits in `word`; NUL bytes count as leading zeros,
+// so `word << 8 * (8 - n)` reads its first n digits.
+inline std::uint32_t parse_eight(std::uint64_t word) {
+  word &= 0x0F0F0F0F0F0F0F0FULL;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+  return static_cast<std::uint32_t>((word * 10000 + (word >> 32)) &
+                                    0xFFFFFFFFULL);
+}
+
+// The eight digits of `value` < 10^8, leading zeros included: split into
+// halves of four digits, then two, then one, each lane at once, dividing
+// by multiplying with a scaled reciprocal that is exact in these ranges.
+inline std::uint64_t eight_digits(std::uint32_t value) {
+  const std::uint64_t fours =
+      std::uint64_t{value / 10000} | (std::uint64_t{value % 10000} << 32);
+  const std::uint64_t hundreds =
+      ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t ones = tens | ((twos - tens * 10) << 8);
+  return ones + 0x3030303030303030ULL;
+}
+
+// Decimal digits of `value`, 1 to 10: log10 from the bit width (1233 / 4096
+// is just above log10 2), corrected by one comparison.
+inline unsigned digit_count(std::uint32_t value) {
+  static constexpr std::uint32_t powers[] = {
+      1,      10,      100,      1000,      10000,
+      100000, 1000000, 10000000, 100000000, 1000000000};
+  value |= 1;
+  const unsigned guess =
+      (static_cast<unsigned>(std::bit_width(value)) * 1233) >> 12;
+  return guess + 1 - static_cast<unsigned>(value < powers[guess]);
+}
+
+// Room write_line needs at `out`; it writes whole words.
+inline constexpr std::size_t line_room = 16;
+
+// Writes `value` in decimal and a line end at `out`; returns the end.
+inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
+  constexpr std::uint32_t hundred_million = 100000000;
+  if (value < hundred_million) {
+    const unsigned digits = digit_count(value);
+    store_text(eight_digits(value) >> (8 * (8 - digits)), out);
+    out[digits] = '\n';
+    return out + digits + 1;
+  }
+  // The one or two leading digits without a branch: in random values both
+  // lengths are common, and a mispredicted branch costs more than the line.
+  const std::uint32_t high = value / hundred_million;  // 1 to 42
+  const auto one = static_cast<unsigned>(high < 10);
+  const std::uint32_t pair = ('0' + high / 10) | (('0' + high % 10) << 8);
+  const std::uint32_t shown = pair >> (8 * one);
+  out[0] = static_cast<unsigned char>(shown);
+  out[1] = static_cast<unsigned char>(shown >> 8);
+  out += 2 - one;
+  store_text(eight_digits(value % hundred_million), out);
+  out[8] = '\n';
+  return out + 9;
+}
+
+// Writes `count` values, 4 bytes each, least significant byte first, one a
+// line at `out`, which has room for count * 11 + line_room bytes; returns
+// the end.
+inline unsigned char* write_encoded_lines(const unsigned char* bytes,
+                                          std::size_t count,
+                                          unsigned char* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes + 4 * i, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+      value = __builtin_bswap32(value);
+    }
+    out = write_line(value, out);
+  }
+  return out;
+}
+
+}  // namespace decimal_digits

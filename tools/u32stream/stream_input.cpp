@@ -1,0 +1,49 @@
+#include "stream_input.h"
+
+#include "report.h"
+#include "stream_format.h"
+
+namespace {
+// 1 MiB reads: few system calls, and the block stays in cache while the
+// values are used.
+constexpr std::size_t block_size = std::size_t{1} << 20;
+}  // namespace
+
+StreamInput::StreamInput() : buffer_(block_size) {
+  platform::prepare_standard_input();
+  available_ = platform::standard_input_bytes_left();
+}
+
+bool StreamInput::too_short_for(std::uint32_t value_count) const {
+  return is_file() && static_cast<unsigned long long>(available_) <
+                          stream_format::minimum_size(value_count);
+}
+
+bool StreamInput::read(StreamDecoder& decoder) {
+  if (const int error = read_stream(input_, buffer_, decoder); error != 0) {
+    report_read_failure(error, decoder.position());
+    return false;
+  }
+  if (decoder.stopped()) {
+    // Where the stream will end, from the file's length, before reading it.
+    const StreamPosition position = decoder.position();
+    report_read_failure(0,
+                        position_after(position.value_count,
+                                       static_cast<std::uint64_t>(available_)));
+    return false;
+  }
+  if (!decoder.done()) {
+    report_read_failure(0, decoder.position());
+    return false;
+  }
+  return true;
+}
+
+bool StreamInput::read_rest(StreamDecoder& decoder) {
+  if (const int error = read_trailing_bytes(input_, buffer_, decoder);
+      error != 0) {
+    report_read_failure(error, decoder.position());
+    return false;
+  }
+  return true;
+}

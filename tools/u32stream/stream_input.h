@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform.h"
+#include "stream_decoder.h"
+
+// The stream on standard input, read in large blocks through StreamDecoder.
+// When standard input is a regular file its length is known before the
+// first read, so a stream that cannot fit is refused at its count.
+class StreamInput {
+ public:
+  StreamInput();
+
+  // Whether standard input is a file too short for a stream of
+  // `value_count` values. Always false for a pipe.
+  [[nodiscard]] bool too_short_for(std::uint32_t value_count) const;
+  [[nodiscard]] bool is_file() const { return available_ >= 0; }
+
+  // Reads the whole stream into `decoder`. On a short stream, a read error
+  // or a sink that stopped at a too-short file's count, reports it and
+  // returns false.
+  bool read(StreamDecoder& decoder);
+  // Reads the bytes after the stream into `decoder`, which counts them;
+  // reports a read error and returns false.
+  bool read_rest(StreamDecoder& decoder);
+
+ private:
+  platform::StandardInput input_;
+  std::vector<unsigned char> buffer_;
+  long long available_ = -1;  // bytes left in the file at the start
+};

@@ -1,0 +1,441 @@
+#include "text_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "decimal_digits.h"
+#include "quote_value.h"
+
+namespace {
+
+constexpr std::uint64_t u32_max = UINT32_MAX;
+
+enum Class : std::uint8_t { other, digit, blank, newline, hash };
+
+// What each byte is to the parser. White space is C's isspace: blanks,
+// carriage return, vertical tab and form feed end a token like a space.
+constexpr std::array<Class, 256> classes = [] {
+  std::array<Class, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) {
+    table[static_cast<std::size_t>(c)] = digit;
+  }
+  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+    table[static_cast<unsigned char>(c)] = blank;
+  }
+  table['\n'] = newline;
+  table['#'] = hash;
+  return table;
+}();
+
+constexpr std::string_view count_keyword = "# count ";
+constexpr std::string_view reference_keyword = "# reference ";
+
+// A decimal digit added to a number that stays just above 4294967295 once
+// past it, so that no length of digits overflows.
+constexpr std::uint64_t add_digit(std::uint64_t value, unsigned char c) {
+  const std::uint64_t next = value * 10 + (c - '0');
+  return next > u32_max ? u32_max + 1 : next;
+}
+
+// Plain numbers from `next`, 64 bytes at a time: a mask of the bytes that
+// are not digits marks where every number ends, so each number is read on
+// its own, from the word that ends with it, and none waits for the one
+// before. Reads no byte before `begin` or from `end` on, takes no number
+// that ends at `limit` or later and at most `capacity` numbers, and passes
+// them to append() a window at a time. Stops at the first thing that is
+// not a number of up to ten digits (0 to 4294967295) between blanks or
+// line ends, and leaves it to the byte-wise path, which says what is wrong.
+template <typename Append>
+NumberScan scan_numbers(const unsigned char* begin, const unsigned char* next,
+                        const unsigned char* limit, const unsigned char* end,
+                        std::uint64_t capacity, Append&& append) {
+  using decimal_digits::load_text;
+  using decimal_digits::parse_eight;
+  // A window, and the bytes after it that a number may still take.
+  constexpr std::ptrdiff_t window = 64;
+  constexpr std::ptrdiff_t room = window + 11;
+  NumberScan found{next, 0, 0, false, false};
+  // A number is read from the word that ends with it.
+  if (next - begin < 8) {
+    return found;
+  }
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next; end - base >= room && base < limit;
+       base += window) {
+    // At most one number for every two bytes of the window.
+    std::uint32_t values[window / 2];
+    std::size_t count = 0;
+    std::uint64_t ends = 0;
+    for (unsigned word = 0; word < 8; ++word) {
+      ends |= std::uint64_t{decimal_digits::non_digit_bits(
+                  load_text(base + std::size_t{8} * word))}
+              << (8 * word);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const unsigned char* const stop = base + std::countr_zero(ends);
+      const Class kind = classes[*stop];
+      if (stop >= limit || (kind != newline && kind != blank)) {
+        break;
+      }
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || found.values + count == capacity) {
+          break;
+        }
+        // The last eight characters up to the number's end hold its last
+        // digits (up to eight) at the top, anything before them cleared;
+        // a ninth and tenth digit come from the number's first bytes.
+        const unsigned last = length < 8 ? length : 8;
+        const unsigned clear = 8 * (8 - last);
+        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
+        const std::uint64_t first = start[0] & 0x0FU;
+        const std::uint64_t second = start[1] & 0x0FU;
+        const std::uint64_t lead = length == 10  ? first * 10 + second
+                                   : length == 9 ? first
+                                                 : 0;
+        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
+        if (value > u32_max) {
+          break;
+        }
+        values[count++] = static_cast<std::uint32_t>(value);
+      }
+      found.lines += kind == newline ? 1 : 0;
+      found.separated = true;
+      found.line_start = kind == newline;
+      start = stop + 1;
+    }
+    append(std::span<const std::uint32_t>(values, count));
+    found.values += count;
+    if (ends != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  found.stop = start;
+  return found;
+}
+
+std::string at_line(std::uint64_t line) {
+  return "line " + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+TextParser::TextParser(ValueStore& values, unsigned threads)
+    : values_(values),
+      threads_(threads == 0 ? Team::default_size() : threads) {}
+
+TextParser::~TextParser() = default;
+
+bool TextParser::feed(std::span<const unsigned char> text) {
+  if (!problem_.empty()) {
+    return false;
+  }
+  const unsigned char* const begin = text.data();
+  const unsigned char* const end = begin + text.size();
+  if (text.size() >= parallel_minimum && threads_ > 1 && !reference_ &&
+      taken_ < u32_max - text.size()) {
+    return feed_in_parallel(begin, end);
+  }
+  return feed_serial(begin, begin, end);
+}
+
+bool TextParser::feed_in_parallel(const unsigned char* begin,
+                                  const unsigned char* end) {
+  // The text split into one piece a thread, each ending after a line end,
+  // so every piece starts where a number may; the threads read the plain
+  // numbers of their pieces side by side. Whatever a thread leaves (the
+  // tail of the last piece, or from a comment or a bad token on) is read
+  // here in order, and where that changes what the later pieces mean (a
+  // '# reference' line, a problem) their numbers are read again in order.
+  if (!team_) {
+    team_ = std::make_unique<Team>(threads_);
+    pieces_.resize(threads_);
+  }
+  // The first line is read here: it may end a token or comment that the
+  // last block began, and the threads read a number from the word that
+  // ends with it, which the block's first number does not have.
+  const void* first_end =
+      std::memchr(begin + 8, '\n', static_cast<std::size_t>(end - begin - 8));
+  if (first_end == nullptr) {
+    return feed_serial(begin, begin, end);
+  }
+  const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
+  if (!feed_serial(begin, begin, first)) {
+    return false;
+  }
+  if (reference_) {
+    return feed_serial(begin, first, end);
+  }
+  const auto size = static_cast<std::size_t>(end - first);
+  std::vector<const unsigned char*> bounds(threads_ + 1, end);
+  bounds[0] = first;
+  for (unsigned part = 1; part < threads_; ++part) {
+    const unsigned char* split =
+        std::max(first + size / threads_ * part, bounds[part - 1]);
+    const void* line_end =
+        std::memchr(split, '\n', static_cast<std::size_t>(end - split));
+    bounds[part] = line_end == nullptr
+                       ? end
+                       : static_cast<const unsigned char*>(line_end) + 1;
+  }
+  team_->run([&](unsigned part) {
+    Piece& piece = pieces_[part];
+    piece.values.clear();
+    piece.found = scan_numbers(
+        begin, bounds[part], bounds[part + 1], end, u32_max,
+        [&piece](std::span<const std::uint32_t> found) {
+          piece.values.insert(piece.values.end(), found.begin(), found.end());
+        });
+  });
+  for (unsigned part = 0; part < threads_; ++part) {
+    const Piece& piece = pieces_[part];
+    values_.append(piece.values);
+    taken_ += piece.values.size();
+    line_ += piece.found.lines;
+    if (piece.found.separated) {
+      state_ = piece.found.line_start ? State::line_start : State::between;
+    }
+    const unsigned char* const piece_end = bounds[part + 1];
+    if (piece.found.stop != piece_end) {
+      if (!feed_serial(begin, piece.found.stop, piece_end)) {
+        return false;
+      }
+      if (reference_ && part + 1 < threads_) {
+        return feed_serial(begin, piece_end, end);
+      }
+    }
+  }
+  return true;
+}
+
+bool TextParser::feed_serial(const unsigned char* begin,
+                             const unsigned char* next,
+                             const unsigned char* const end) {
+  while (next < end) {
+    if (state_ == State::line_start || state_ == State::between) {
+      next = take_numbers(begin, next, end);
+      if (next == end) {
+        break;
+      }
+    }
+    const unsigned char c = *next++;
+    const Class kind = classes[c];
+    switch (state_) {
+      case State::token:
+        if (kind == digit) {
+          // Most bytes of most inputs: the digits of a number.
+          value_ = add_digit(value_, c);
+          if (length_ < sizeof head_) {
+            head_[length_] = static_cast<char>(c);
+          }
+          ++length_;
+          continue;
+        }
+        if (kind == other) {
+          add_to_token(c);
+          continue;
+        }
+        if (!end_token()) {
+          return false;
+        }
+        break;
+      case State::line_start:
+      case State::between:
+        if (kind == digit || kind == other) {
+          start_token(c);
+          continue;
+        }
+        if (kind == hash && state_ == State::line_start) {
+          state_ = State::directive;
+          keyword_ = nullptr;
+          matched_ = 1;
+          number_digits_ = 0;
+          after_number_ = false;
+          value_ = 0;
+          continue;
+        }
+        break;
+      case State::directive:
+        if (kind != newline) {
+          directive_byte(c);
+          continue;
+        }
+        if (!end_directive()) {
+          return false;
+        }
+        break;
+      case State::comment:
+        break;
+    }
+    // A byte that ends a token or a line, or passes between tokens.
+    if (kind == newline) {
+      ++line_;
+      state_ = State::line_start;
+    } else if (kind == hash) {
+      state_ = State::comment;
+    } else if (state_ != State::comment) {
+      state_ = State::between;
+    }
+  }
+  return true;
+}
+
+const unsigned char* TextParser::take_numbers(const unsigned char* begin,
+                                              const unsigned char* next,
+                                              const unsigned char* end) {
+  if (reference_) {
+    return next;
+  }
+  const NumberScan found =
+      scan_numbers(begin, next, end, end, u32_max - taken_,
+                   [this](std::span<const std::uint32_t> values) {
+                     values_.append(values);
+                   });
+  taken_ += found.values;
+  line_ += found.lines;
+  if (found.separated) {
+    state_ = found.line_start ? State::line_start : State::between;
+  }
+  return found.stop;
+}
+
+void TextParser::start_token(unsigned char c) {
+  state_ = State::token;
+  value_ = 0;
+  length_ = 0;
+  non_digits_ = 0;
+  if (classes[c] == digit) {
+    value_ = add_digit(0, c);
+    head_[length_++] = static_cast<char>(c);
+  } else {
+    add_to_token(c);
+  }
+}
+
+void TextParser::add_to_token(unsigned char c) {
+  if (length_ < sizeof head_) {
+    head_[length_] = static_cast<char>(c);
+  }
+  ++length_;
+  ++non_digits_;
+}
+
+bool TextParser::end_token() {
+  state_ = State::between;
+  auto quoted = [this] {
+    return quote_value({head_, std::min(length_, sizeof head_)});
+  };
+  if (non_digits_ > 0) {
+    const bool negative = head_[0] == '-' && non_digits_ == 1 && length_ > 1;
+    return fail(at_line(line_) + quoted() +
+                (negative ? " is negative; values are unsigned"
+                          : " is not a decimal number"));
+  }
+  if (value_ > u32_max) {
+    return fail(at_line(line_) + quoted() + " is above 4294967295");
+  }
+  if (reference_) {
+    return fail(at_line(line_) + "a value after the '# reference' line (line " +
+                std::to_string(reference_line_) +
+                "); the reference comes after the last value");
+  }
+  if (taken_ == u32_max) {
+    return fail(at_line(line_) + quoted() +
+                " is one number more than a stream can hold (4294967295)");
+  }
+  values_.push_back(static_cast<std::uint32_t>(value_));
+  ++taken_;
+  return true;
+}
+
+void TextParser::directive_byte(unsigned char c) {
+  if (keyword_ == nullptr && matched_ == 2) {
+    keyword_ = c == 'c'   ? count_keyword.data()
+               : c == 'r' ? reference_keyword.data()
+                          : nullptr;
+  }
+  const std::string_view keyword =
+      keyword_ == nullptr ? std::string_view("# ") : std::string_view(keyword_);
+  if (matched_ < keyword.size()) {
+    if (keyword[matched_] == static_cast<char>(c)) {
+      ++matched_;
+      return;
+    }
+  } else if (keyword_ != nullptr) {
+    const Class kind = classes[c];
+    if (kind == digit && !after_number_) {
+      value_ = add_digit(value_, c);
+      ++number_digits_;
+      return;
+    }
+    if (kind == blank && c != '\v' && c != '\f' && number_digits_ > 0) {
+      after_number_ = true;
+      return;
+    }
+  }
+  // Not such a line after all: a comment.
+  state_ = State::comment;
+}
+
+bool TextParser::end_directive() {
+  const std::string_view keyword =
+      keyword_ == nullptr ? std::string_view() : std::string_view(keyword_);
+  if (keyword.empty() || matched_ < keyword.size() || number_digits_ == 0) {
+    return true;  // a comment line that began like one
+  }
+  if (value_ > u32_max) {
+    const char* name = keyword == count_keyword ? "'# count'" : "'# reference'";
+    return fail(at_line(line_) + name + " takes a number from 0 to 4294967295");
+  }
+  const auto value = static_cast<std::uint32_t>(value_);
+  if (keyword == count_keyword) {
+    if (count_) {
+      return fail(at_line(line_) +
+                  "a second '# count' line (the first is on line " +
+                  std::to_string(count_line_) + ")");
+    }
+    if (reference_ || taken_ > 0) {
+      return fail(at_line(line_) + "'# count' after " +
+                  (reference_ ? "the '# reference' line" : "the first value") +
+                  "; the count comes before the values");
+    }
+    count_ = value;
+    count_line_ = line_;
+    return true;
+  }
+  if (reference_) {
+    return fail(at_line(line_) +
+                "a second '# reference' line (the first is on line " +
+                std::to_string(reference_line_) + ")");
+  }
+  reference_ = value;
+  reference_line_ = line_;
+  return true;
+}
+
+bool TextParser::finish() {
+  if (!problem_.empty()) {
+    return false;
+  }
+  if (state_ == State::token && !end_token()) {
+    return false;
+  }
+  if (state_ == State::directive && !end_directive()) {
+    return false;
+  }
+  state_ = State::between;
+  if (count_ && *count_ != taken_) {
+    return fail("'# count " + std::to_string(*count_) + "' on line " +
+                std::to_string(count_line_) + ", but the text holds " +
+                std::to_string(taken_) + " values");
+  }
+  return true;
+}
+
+bool TextParser::fail(std::string problem) {
+  problem_ = std::move(problem);
+  return false;
+}
