@@ -42,7 +42,7 @@ fi
 
 expect_failure "GoogleTest sources missing" 'GoogleTest sources in' \
   -S . -B "$work/no-gtest-sources" -DRANGE_ESTIMATE_GTEST_SOURCE_DIR="$work/none"
-if command -v s390x-linux-gnu-g++ qemu-s390x > /dev/null; then
+if command -v s390x-linux-gnu-g++ > /dev/null && command -v qemu-s390x > /dev/null; then
   expect_failure "linux-s390x preset without GoogleTest's sources" 'GoogleTest sources' \
     --preset linux-s390x -B "$work/s390x" -DRANGE_ESTIMATE_GTEST_SOURCE_DIR="$work/none"
 fi
