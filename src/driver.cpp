@@ -25,16 +25,12 @@ int write_output(std::string_view text, TextSink& output, TextSink& errors) {
 int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors) {
   StreamDecoder decoder;
-  while (!decoder.done()) {
-    const ReadResult read = input.read(buffer);
-    if (read.error != 0) {
-      return report_error(errors, read_error_text(read.error), exit_failure);
-    }
-    if (read.size == 0) {
-      return report_error(errors, truncated_input_text(decoder.position()),
-                          exit_failure);
-    }
-    decoder.feed(buffer.first(read.size));
+  if (const int error = decode_stream(input, buffer, decoder); error != 0) {
+    return report_error(errors, read_error_text(error), exit_failure);
+  }
+  if (!decoder.done()) {
+    return report_error(errors, truncated_input_text(decoder.position()),
+                        exit_failure);
   }
 
   const Line report =

@@ -64,3 +64,15 @@ void StreamDecoder::complete_field(std::uint32_t field_value) {
       break;
   }
 }
+
+int decode_stream(ByteSource& input, std::span<unsigned char> buffer,
+                  StreamDecoder& decoder) {
+  while (!decoder.done()) {
+    const ReadResult read = input.read(buffer);
+    if (read.error != 0 || read.size == 0) {
+      return read.error;
+    }
+    decoder.feed(buffer.first(read.size));
+  }
+  return 0;
+}

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "range_estimator.h"
+#include "source_sink.h"
 #include "stream_position.h"
 
 // Decodes the input stream incrementally, from chunks of any size, and feeds
@@ -41,3 +42,9 @@ class StreamDecoder {
   std::size_t partial_size_ = 0;
   RangeEstimator estimator_;
 };
+
+// Reads `input` through `buffer` into `decoder` until the stream is complete
+// or the input ends. Returns 0, or the errno value of a failed read; input
+// that ends early leaves decoder.done() false.
+int decode_stream(ByteSource& input, std::span<unsigned char> buffer,
+                  StreamDecoder& decoder);

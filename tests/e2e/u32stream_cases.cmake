@@ -53,10 +53,10 @@ u32stream_case(NAME generate_every_value_of_a_range
   EXPECT_BYTES "03000000 fdffffff feffffff ffffffff 03000000")
 u32stream_case(NAME generate_outlier_known_bytes
   ARGS generate --count 5 --distinct 3 --seed 7 --layout outlier
-  EXPECT_BYTES "05000000 00000000 00000000 9e7d49f2 9e7d49f2 9f7d49f2 03000000")
+  EXPECT_BYTES "05000000 00000000 00000000 5f598ff7 5f598ff7 60598ff7 03000000")
 u32stream_case(NAME generate_clusters_known_bytes
   ARGS generate --count 6 --distinct 5 --min 100 --max 120 --seed 7 --layout clusters:2 --order sorted
-  EXPECT_BYTES "u32:6 u32:106 u32:106 u32:107 u32:108 u32:118 u32:119 u32:5")
+  EXPECT_BYTES "u32:6 u32:106 u32:106 u32:107 u32:108 u32:119 u32:120 u32:5")
 u32stream_case(NAME generate_outlier_no_room
   ARGS generate --count 9 --distinct 3 --min 5 --max 8 --layout outlier
   STATUS 2 ERROR "--layout outlier needs at least --distinct \\+ 2 values")

@@ -141,7 +141,7 @@ ValueGenerator::ValueGenerator(const GenerateOptions& options)
     // of the range with more room, at least 2 values away since the room
     // left is at least 3.
     const std::uint64_t room = width - (options.distinct - 1);
-    block_offset_ = scale(hash32(0, place_key_), room + 1);
+    block_offset_ = scale(place(0), room + 1);
     outlier_below_ = block_offset_ >= room - block_offset_;
   }
   if (options.layout == Layout::clusters) {
@@ -149,6 +149,12 @@ ValueGenerator::ValueGenerator(const GenerateOptions& options)
     long_runs_ = options.distinct % options.clusters;
     slack_ = width - options.distinct - (options.clusters - 1);
   }
+}
+
+std::uint32_t ValueGenerator::place(std::uint64_t index) const {
+  // Fully mixed: hash32 of nearby indices differs by multiples of its
+  // multiplier, which would leave few distinct gaps between a few runs.
+  return static_cast<std::uint32_t>(split_mix(place_key_ + index) >> 32);
 }
 
 std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
@@ -184,7 +190,7 @@ std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
     const std::uint64_t part_end =
         (r + 1) * slack_ / runs + (r + 1 == runs ? 1 : 0);
     const std::uint64_t slack_before =
-        part_start + scale(hash32(r, place_key_), part_end - part_start);
+        part_start + scale(place(r), part_end - part_start);
     return static_cast<std::uint32_t>(
         minimum + slack_before + r + r * run_length_ +
         std::min<std::uint64_t>(r, long_runs_) + k);

@@ -83,6 +83,9 @@ class ValueGenerator {
   [[nodiscard]] std::uint32_t distinct_value(std::uint32_t j) const;
 
  private:
+  // 32 random bits for the placement of run or block `index`.
+  [[nodiscard]] std::uint32_t place(std::uint64_t index) const;
+
   GenerateOptions options_;
   Permutation positions_;  // random order: shuffles positions
   Permutation runs_;       // runs order: shuffles the runs
