@@ -21,9 +21,9 @@ TEST(Quantiles, AreNearestRanks) {
   };
   // 1 to 20 shuffled: ranks 10, 1, 19 and 20; interpolation or rounding
   // down instead of up would pick other values.
-  std::vector<double> twenty;
-  for (int i = 0; i < 20; ++i) {
-    twenty.push_back((i * 7) % 20 + 1);
+  std::vector<double> twenty(20);
+  for (std::size_t i = 0; i < twenty.size(); ++i) {
+    twenty[i] = static_cast<double>((i * 7) % 20 + 1);
   }
   const QuantileCase cases[] = {
       {{4}, {4, 4, 4, 4}},

@@ -145,13 +145,14 @@ std::vector<ValueRun> runs_of_distinct_values(const GenerateOptions& options) {
   const std::vector<std::uint32_t> values = generate_all(options);
   const std::set<std::uint32_t> distinct(values.begin(), values.end());
   std::vector<ValueRun> runs;
+  std::uint64_t next = UINT64_MAX;  // the value that extends the last run
   for (const std::uint32_t value : distinct) {
-    if (!runs.empty() &&
-        std::uint64_t{runs.back().first} + runs.back().length == value) {
+    if (value == next) {
       ++runs.back().length;
     } else {
       runs.push_back({value, 1});
     }
+    next = std::uint64_t{value} + 1;
   }
   return runs;
 }

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-extern char** environ;
-
 namespace {
 
 // Colour-blind-safe colours, with dash patterns and point shapes as well so

@@ -14,6 +14,7 @@ std::vector<std::string> quantile_cells(const Quantiles& q) {
 
 std::vector<double> ratios(const std::vector<Measurement>& results) {
   std::vector<double> values;
+  values.reserve(results.size());
   for (const Measurement& measurement : results) {
     values.push_back(ratio_of(measurement));
   }
