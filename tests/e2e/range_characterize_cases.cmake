@@ -48,6 +48,24 @@ endforeach()
 
 range_characterize_case(NAME csv_unwritable ARGS --max-distinct 1 --csv /nonexistent/grid.csv
   STATUS 1 ERROR "cannot write '/nonexistent/grid.csv': No such file or directory")
+range_characterize_case(NAME csv_full ARGS --max-distinct 1 --csv /dev/full
+  EXPECT "estimate / reference over 16 trials a row, 64 values per distinct value, seed 1
+shape      distinct  count  median    p5   p95   max
+dense             1     64    1.00  1.00  1.00  1.00
+spread2           1     64    1.00  1.00  1.00  1.00
+spread16          1     64    1.00  1.00  1.00  1.00
+spread256         1     64    1.00  1.00  1.00  1.00
+full              1     64    1.00  1.00  1.00  1.00
+outlier           1     64  skipped: outlier needs at least 2 distinct values
+clusters4         1     64  skipped: clusters4 needs at least 4 distinct values
+"
+  STATUS 1 ERROR "cannot write '/dev/full': No space left on device")
+range_characterize_case(NAME output_full ARGS --max-distinct 1 STDOUT full
+  STATUS 1 ERROR "cannot write standard output: No space left on device")
+range_characterize_case(NAME output_closed ARGS --max-distinct 1 STDOUT closed
+  STATUS 1 ERROR "cannot write standard output: Bad file descriptor")
+range_characterize_case(NAME output_broken_pipe ARGS --max-distinct 1 STDOUT broken_pipe
+  STATUS 1 ERROR "cannot write standard output: Broken pipe")
 
 foreach(check IN ITEMS rebuild jobs files plot no_gnuplot terminal)
   add_test(NAME range-characterize.${check}

@@ -36,8 +36,9 @@ constexpr std::size_t block_size = std::size_t{1} << 18;
   va_end(arguments);
 }
 
-// A file this program writes: opened before the work starts, so that a bad
-// name fails at once, and checked when closed.
+// A file this program writes, written whole and checked when closed. The
+// CSV file is opened before the work starts, so that a bad name fails at
+// once.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -83,8 +84,9 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
-bool write_standard_output(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+// A failed write shows in finish_standard_output.
+void write_standard_output(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Flushes standard output and reports a failed write; the exit status to
@@ -111,7 +113,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   progress.finish();
 
   int status = exit_success;
-  (void)write_standard_output(grid_table(options, cells));
+  write_standard_output(grid_table(options, cells));
   if (csv.is_open() && !csv.finish(grid_csv(cells))) {
     status = exit_failure;
   }
@@ -175,7 +177,7 @@ int run_file_mode(const std::vector<std::string>& paths,
       results.push_back(std::move(result));
     }
   }
-  (void)write_standard_output(file_table(results));
+  write_standard_output(file_table(results));
   if (csv.is_open() && !csv.finish(file_csv(results))) {
     status = exit_failure;
   }
