@@ -25,7 +25,7 @@ int write_output(std::string_view text, TextSink& output, TextSink& errors) {
 int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors) {
   StreamDecoder decoder;
-  if (const int error = decode_stream(input, buffer, decoder); error != 0) {
+  if (const int error = read_stream(input, buffer, decoder); error != 0) {
     return report_error(errors, read_error_text(error), exit_failure);
   }
   if (!decoder.done()) {

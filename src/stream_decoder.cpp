@@ -65,8 +65,8 @@ void StreamDecoder::complete_field(std::uint32_t field_value) {
   }
 }
 
-int decode_stream(ByteSource& input, std::span<unsigned char> buffer,
-                  StreamDecoder& decoder) {
+int read_stream(ByteSource& input, std::span<unsigned char> buffer,
+                StreamDecoder& decoder) {
   while (!decoder.done()) {
     const ReadResult read = input.read(buffer);
     if (read.error != 0 || read.size == 0) {

@@ -43,8 +43,8 @@ class StreamDecoder {
   RangeEstimator estimator_;
 };
 
-// Reads `input` through `buffer` into `decoder` until the stream is complete
-// or the input ends. Returns 0, or the errno value of a failed read; input
-// that ends early leaves decoder.done() false.
-int decode_stream(ByteSource& input, std::span<unsigned char> buffer,
-                  StreamDecoder& decoder);
+// Reads `input` through `buffer` into `decoder` until the stream is done or
+// the input ended. Returns 0 or the errno value of a failed read; the
+// decoder says whether the stream was complete.
+int read_stream(ByteSource& input, std::span<unsigned char> buffer,
+                StreamDecoder& decoder);

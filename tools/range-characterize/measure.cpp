@@ -7,7 +7,7 @@
 
 int measure_stream(ByteSource& input, std::span<unsigned char> buffer,
                    StreamDecoder& decoder, Measurement& measurement) {
-  const int error = decode_stream(input, buffer, decoder);
+  const int error = read_stream(input, buffer, decoder);
   if (error == 0 && decoder.done()) {
     const RangeEstimator& estimator = decoder.estimator();
     measurement = {decoder.position().value_count, estimator.minimum,
