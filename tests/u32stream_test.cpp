@@ -249,6 +249,29 @@ TEST(Layouts, ClustersAreRunsOfNearlyEqualLengthApart) {
   }
 }
 
+TEST(Layouts, ClustersKeepTheirShapeWithAndWithoutKeptRunStarts) {
+  // Up to 65536 runs have their starts worked out once; more are worked
+  // out for every value. Both must give C runs, apart, in range.
+  for (const std::uint32_t clusters : {65536U, 65537U}) {
+    const GenerateOptions options =
+        with_layout(make_options(70001, 70001, 1000, 300000, Order::random, 6),
+                    Layout::clusters, clusters);
+    ASSERT_EQ(generate_options_problem(options), nullptr);
+    const std::vector<ValueRun> runs = runs_of_distinct_values(options);
+    ASSERT_EQ(runs.size(), clusters);
+    std::uint32_t shortest = UINT32_MAX;
+    std::uint32_t longest = 0;
+    for (const ValueRun& run : runs) {
+      shortest = std::min(shortest, run.length);
+      longest = std::max(longest, run.length);
+    }
+    EXPECT_EQ(shortest, 1U);
+    EXPECT_EQ(longest, 2U);
+    EXPECT_GE(runs.front().first, options.minimum);
+    EXPECT_LE(runs.back().first + runs.back().length - 1, options.maximum);
+  }
+}
+
 TEST(Layouts, NamesReadBackAndBadOnesAreRefused) {
   struct NameCase {
     const char* text;

@@ -1,7 +1,9 @@
 #include "measure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "stream_format.h"
 
@@ -46,9 +48,15 @@ ReadResult GeneratedStream::read(std::span<unsigned char> into) {
         {room, values_.size(), std::uint64_t{options_.count} - first});
     const std::span<std::uint32_t> batch = std::span(values_).first(take);
     generator_.fill(first, batch);
-    for (const std::uint32_t value : batch) {
-      store_u32le(value, out);
-      out += field_size;
+    // Memory order is the stream's order on little-endian machines.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, batch.data(), batch.size_bytes());
+      out += batch.size_bytes();
+    } else {
+      for (const std::uint32_t value : batch) {
+        store_u32le(value, out);
+        out += field_size;
+      }
     }
     room -= take;
     next_field_ += take;

@@ -18,6 +18,9 @@ constexpr std::uint64_t scale(std::uint32_t x, std::uint64_t range) {
   return (std::uint64_t{x} * range) >> 32;
 }
 
+// Runs whose starts are worked out once, at most 256 KiB of them.
+constexpr std::uint32_t max_kept_runs = 1U << 16;
+
 }  // namespace
 
 const char* generate_options_problem(const GenerateOptions& options) {
@@ -148,6 +151,13 @@ ValueGenerator::ValueGenerator(const GenerateOptions& options)
     run_length_ = options.distinct / options.clusters;
     long_runs_ = options.distinct % options.clusters;
     slack_ = width - options.distinct - (options.clusters - 1);
+    // A few runs' starts are worth keeping: working one out takes two
+    // divisions and a hash, for every value.
+    if (options.clusters <= max_kept_runs) {
+      for (std::uint32_t r = 0; r < options.clusters; ++r) {
+        run_starts_.push_back(run_start(r));
+      }
+    }
   }
 }
 
@@ -157,52 +167,86 @@ std::uint32_t ValueGenerator::place(std::uint64_t index) const {
   return static_cast<std::uint32_t>(split_mix(place_key_ + index) >> 32);
 }
 
-std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
-  const std::uint64_t minimum = options_.minimum;
-  if (options_.layout == Layout::outlier) {
-    if (outlier_below_) {
-      return static_cast<std::uint32_t>(
-          j == 0 ? minimum : minimum + block_offset_ + j - 1);
-    }
-    return j == options_.distinct - 1
-               ? options_.maximum
-               : static_cast<std::uint32_t>(minimum + block_offset_ + j);
-  }
-  if (options_.layout == Layout::clusters) {
-    // Value j is value k of run r. Run r starts after the runs before it,
-    // one unused value after each, and its own share of the slack: a
-    // random place in the r-th of `clusters` equal parts of it, so the
-    // runs keep their order and never touch.
-    const std::uint64_t long_values =
-        std::uint64_t{long_runs_} * (run_length_ + 1);
-    std::uint64_t r = 0;
-    std::uint64_t k = 0;
-    if (j < long_values) {
-      r = j / (run_length_ + 1);
-      k = j % (run_length_ + 1);
-    } else {
-      r = long_runs_ + (j - long_values) / run_length_;
-      k = (j - long_values) % run_length_;
-    }
-    const std::uint64_t runs = options_.clusters;
-    const std::uint64_t part_start = r * slack_ / runs;
-    // The last part includes its end, so the last run can end at maximum.
-    const std::uint64_t part_end =
-        (r + 1) * slack_ / runs + (r + 1 == runs ? 1 : 0);
-    const std::uint64_t slack_before =
-        part_start + scale(place(r), part_end - part_start);
-    return static_cast<std::uint32_t>(
-        minimum + slack_before + r + r * run_length_ +
-        std::min<std::uint64_t>(r, long_runs_) + k);
-  }
+std::uint32_t ValueGenerator::spread_value(std::uint32_t j) const {
   // Value j sits somewhere in its own slot of gap_ values: distinct from
   // every other, increasing with j, and never past maximum.
-  return static_cast<std::uint32_t>(minimum + std::uint64_t{j} * gap_ +
+  return static_cast<std::uint32_t>(options_.minimum + std::uint64_t{j} * gap_ +
                                     scale(hash32(j, jitter_key_), gap_));
+}
+
+std::uint32_t ValueGenerator::outlier_value(std::uint32_t j) const {
+  const std::uint64_t minimum = options_.minimum;
+  if (outlier_below_) {
+    return static_cast<std::uint32_t>(j == 0 ? minimum
+                                             : minimum + block_offset_ + j - 1);
+  }
+  return j == options_.distinct - 1
+             ? options_.maximum
+             : static_cast<std::uint32_t>(minimum + block_offset_ + j);
+}
+
+std::uint32_t ValueGenerator::run_start(std::uint32_t r) const {
+  // Run r starts after the runs before it, one unused value after each,
+  // and its own share of the slack: a random place in the r-th of
+  // `clusters` equal parts of it, so the runs keep their order and never
+  // touch.
+  const std::uint64_t runs = options_.clusters;
+  const std::uint64_t part_start = r * slack_ / runs;
+  // The last part includes its end, so the last run can end at maximum.
+  const std::uint64_t part_end =
+      (r + std::uint64_t{1}) * slack_ / runs + (r + 1 == runs ? 1 : 0);
+  const std::uint64_t slack_before =
+      part_start + scale(place(r), part_end - part_start);
+  return static_cast<std::uint32_t>(options_.minimum + slack_before + r +
+                                    std::uint64_t{r} * run_length_ +
+                                    std::min(r, long_runs_));
+}
+
+std::uint32_t ValueGenerator::cluster_value(std::uint32_t j) const {
+  // Value j is value k of run r; the first long_runs_ runs are one longer.
+  const std::uint32_t long_values = long_runs_ * (run_length_ + 1);
+  std::uint32_t r = 0;
+  std::uint32_t k = 0;
+  if (j < long_values) {
+    r = j / (run_length_ + 1);
+    k = j % (run_length_ + 1);
+  } else {
+    r = long_runs_ + (j - long_values) / run_length_;
+    k = (j - long_values) % run_length_;
+  }
+  return (run_starts_.empty() ? run_start(r) : run_starts_[r]) + k;
+}
+
+std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
+  switch (options_.layout) {
+    case Layout::outlier:
+      return outlier_value(j);
+    case Layout::clusters:
+      return cluster_value(j);
+    case Layout::spread:
+      break;
+  }
+  return spread_value(j);
 }
 
 void ValueGenerator::fill(std::uint32_t first,
                           std::span<std::uint32_t> out) const {
+  // The layout is picked once a block, so that the loop inlines its one
+  // placement: a branch on it for every value costs half the speed.
+  switch (options_.layout) {
+    case Layout::outlier:
+      return fill_placed<&ValueGenerator::outlier_value>(first, out);
+    case Layout::clusters:
+      return fill_placed<&ValueGenerator::cluster_value>(first, out);
+    case Layout::spread:
+      break;
+  }
+  fill_placed<&ValueGenerator::spread_value>(first, out);
+}
+
+template <std::uint32_t (ValueGenerator::*value_of)(std::uint32_t) const>
+void ValueGenerator::fill_placed(std::uint32_t first,
+                                 std::span<std::uint32_t> out) const {
   if (out.empty()) {
     return;
   }
@@ -220,7 +264,7 @@ void ValueGenerator::fill(std::uint32_t first,
       const auto spilled = static_cast<std::uint32_t>(
           scale(hash32(shuffled, spill_key_), distinct));
       const std::uint32_t j = shuffled < distinct ? shuffled : spilled;
-      value = distinct_value(j);
+      value = (this->*value_of)(j);
     }
     return;
   }
@@ -237,7 +281,7 @@ void ValueGenerator::fill(std::uint32_t first,
       current_run = run;
       const auto j = static_cast<std::uint32_t>(run);
       current_value =
-          distinct_value(options_.order == Order::runs ? runs_(j) : j);
+          (this->*value_of)(options_.order == Order::runs ? runs_(j) : j);
     }
     value = current_value;
     remainder += distinct;

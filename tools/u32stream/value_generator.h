@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The streams `u32stream generate` makes: `count` values drawn from exactly
 // `distinct` different values, all within [minimum, maximum], each of them
@@ -83,8 +84,16 @@ class ValueGenerator {
   [[nodiscard]] std::uint32_t distinct_value(std::uint32_t j) const;
 
  private:
+  // The j-th smallest distinct value in each layout.
+  [[nodiscard]] std::uint32_t spread_value(std::uint32_t j) const;
+  [[nodiscard]] std::uint32_t outlier_value(std::uint32_t j) const;
+  [[nodiscard]] std::uint32_t cluster_value(std::uint32_t j) const;
+  [[nodiscard]] std::uint32_t run_start(std::uint32_t r) const;
   // 32 random bits for the placement of run or block `index`.
   [[nodiscard]] std::uint32_t place(std::uint64_t index) const;
+  // fill, with the layout's value_of.
+  template <std::uint32_t (ValueGenerator::*value_of)(std::uint32_t) const>
+  void fill_placed(std::uint32_t first, std::span<std::uint32_t> out) const;
 
   GenerateOptions options_;
   Permutation positions_;  // random order: shuffles positions
@@ -102,4 +111,5 @@ class ValueGenerator {
   std::uint32_t long_runs_ = 0;
   std::uint64_t slack_ = 0;
   std::uint64_t place_key_;
+  std::vector<std::uint32_t> run_starts_;  // when there are few runs
 };
