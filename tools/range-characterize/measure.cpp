@@ -44,8 +44,8 @@ ReadResult GeneratedStream::read(std::span<unsigned char> into) {
       continue;
     }
     const auto first = static_cast<std::uint32_t>(next_field_ - 1);
-    const std::size_t take = std::min<std::uint64_t>(
-        {room, values_.size(), std::uint64_t{options_.count} - first});
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {room, values_.size(), std::uint64_t{options_.count} - first}));
     const std::span<std::uint32_t> batch = std::span(values_).first(take);
     generator_.fill(first, batch);
     // Memory order is the stream's order on little-endian machines.
