@@ -60,6 +60,13 @@ outlier           1     64  skipped: outlier needs at least 2 distinct values
 clusters4         1     64  skipped: clusters4 needs at least 4 distinct values
 "
   STATUS 1 ERROR "cannot write '/dev/full': No space left on device")
+range_characterize_case(NAME plot_unwritable
+  ARGS --max-distinct 1 --trials 1 --ratio 1 --shapes dense --plot /nonexistent/p.svg
+  EXPECT "estimate / reference over 1 trial a row, 1 value per distinct value, seed 1
+shape  distinct  count  median    p5   p95   max
+dense         1      1    1.00  1.00  1.00  1.00
+"
+  STATUS 1 ERROR "cannot write '/nonexistent/p.svg': No such file or directory")
 range_characterize_case(NAME output_full ARGS --max-distinct 1 STDOUT full
   STATUS 1 ERROR "cannot write standard output: No space left on device")
 range_characterize_case(NAME output_closed ARGS --max-distinct 1 STDOUT closed

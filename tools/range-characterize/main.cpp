@@ -19,6 +19,7 @@
 #include "progress.h"
 #include "quote_value.h"
 #include "results.h"
+#include "text_table.h"
 #include "tool_report.h"
 
 namespace {
@@ -119,10 +120,9 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   }
   if (!plot_path.empty()) {
     const PlotFrame frame{
-        "Range estimate ÷ reference: median and 5–95% band "
-        "over " +
-            std::to_string(options.trials) + " trials, " +
-            std::to_string(options.ratio) + " values per distinct value",
+        "Range estimate ÷ reference: median and 5–95% band over " +
+            counted(options.trials, "trial") + ", " +
+            counted(options.ratio, "value") + " per distinct value",
         static_cast<double>(options.max_distinct),
         static_cast<double>(options.ratio)};
     std::vector<unsigned char> picture;

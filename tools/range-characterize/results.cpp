@@ -68,10 +68,10 @@ std::string grid_table(const GridOptions& options,
     }
     table.add_row(std::move(row));
   }
-  return "estimate / reference over " + std::to_string(options.trials) +
-         " trials a row, " + std::to_string(options.ratio) +
-         " values per distinct value, seed " + std::to_string(options.seed) +
-         "\n" + table.render();
+  return "estimate / reference over " + counted(options.trials, "trial") +
+         " a row, " + counted(options.ratio, "value") +
+         " per distinct value, seed " + std::to_string(options.seed) + "\n" +
+         table.render();
 }
 
 std::string grid_csv(const std::vector<Cell>& cells) {
@@ -129,8 +129,7 @@ std::string file_table(const std::vector<FileResult>& files) {
     return text + "no file has a reference above 0\n";
   }
   const Quantiles q = nearest_rank_quantiles(values);
-  return text + "estimate / reference over " + std::to_string(values.size()) +
-         (values.size() == 1 ? " file" : " files") +
+  return text + "estimate / reference over " + counted(values.size(), "file") +
          " with a reference above 0: median " + format_ratio(q.median) +
          ", p5 " + format_ratio(q.p5) + ", p95 " + format_ratio(q.p95) +
          ", max " + format_ratio(q.maximum) + "\n";

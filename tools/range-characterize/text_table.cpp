@@ -49,6 +49,11 @@ std::string TextTable::render() const {
   return text;
 }
 
+std::string counted(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) +
+         (count == 1 ? "" : "s");
+}
+
 std::string format_ratio(double ratio) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", ratio);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ class TextTable {
   std::vector<std::vector<std::string>> rows_;
   std::size_t columns_;
 };
+
+// "1 trial", "16 trials": a count and its noun.
+std::string counted(std::uint64_t count, std::string_view noun);
 
 // A ratio as the table and the file lines print it: two decimals.
 std::string format_ratio(double ratio);
