@@ -55,6 +55,8 @@ for order in random sorted runs; do
   check "--count 70000 --distinct 65536 --min 65536 --max 131071 --order $order"
   check "--count 300000 --distinct 2 --min 0 --max 4294967295 --order $order"
   check "--count 300001 --distinct 299999 --min 4000000000 --order $order"
+  check "--count 5000 --distinct 400 --layout outlier --seed 5 --order $order"
+  check "--count 70000 --distinct 65536 --min 7 --max 65544 --layout clusters:3 --order $order"
 done
 for reference in 0 99 4294967295; do
   printf '5 7 5 4294967295 0' | "${u32stream[@]}" encode --reference "$reference" > "$work/stream"
