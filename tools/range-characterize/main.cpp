@@ -111,7 +111,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
   run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
-  progress.finish();
+  progress.finish(true);
 
   int status = exit_success;
   write_standard_output(grid_table(options, cells));
