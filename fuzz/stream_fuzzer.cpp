@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<std::size_t> chunks;
   for (int i = 0; i < 8; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    chunks.push_back(1 + (state >> 33) % 13);
+    chunks.push_back(static_cast<std::size_t>(1 + (state >> 33) % 13));
   }
   status = run_driver(bytes, chunks, 1 + (state >> 40) % 64, output, errors);
   require(stream_model::check(bytes, status, output, errors), "split");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -46,8 +47,8 @@ TEST_P(GeneratedStreams, HoldExactlyTheDistinctValuesAskedFor) {
     std::vector<std::uint32_t> stretch(
         std::min<std::uint32_t>(options.count - first, 777));
     generator.fill(first, stretch);
-    EXPECT_TRUE(
-        std::equal(stretch.begin(), stretch.end(), values.begin() + first))
+    EXPECT_TRUE(std::equal(stretch.begin(), stretch.end(),
+                           values.begin() + static_cast<std::ptrdiff_t>(first)))
         << "from position " << first;
   }
 
@@ -113,7 +114,7 @@ TEST(Permutation, IsABijection) {
   for (const std::uint64_t size :
        {1ULL, 2ULL, 3ULL, 5ULL, 64ULL, 1000ULL, 4097ULL}) {
     const Permutation permutation(size, 17);
-    std::vector<bool> hit(size);
+    std::vector<bool> hit(static_cast<std::size_t>(size));
     for (std::uint32_t i = 0; i < size; ++i) {
       const std::uint32_t image = permutation(i);
       ASSERT_LT(image, size);

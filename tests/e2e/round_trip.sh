@@ -2,10 +2,12 @@
 # round_trip.sh U32STREAM RANGE_ESTIMATE: for a set of generate arguments,
 # checks that info counts exactly the distinct values asked for, that
 # decode | encode gives back the same bytes, and that range-estimate reads
-# the stream and prints its reference.
+# the stream and prints its reference. A cross build's programs run under
+# the command in $EMULATOR (words split at spaces), where that is set.
 set -euo pipefail
-u32stream=$1
-estimate=$2
+read -ra emulator <<< "${EMULATOR:-}"
+u32stream=("${emulator[@]}" "$1")
+estimate=("${emulator[@]}" "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -15,21 +17,21 @@ check() {
   count=$(sed -E 's/.*--count ([0-9]+).*/\1/' <<<"$args")
   distinct=$(sed -E 's/.*--distinct ([0-9]+).*/\1/' <<<"$args")
   # shellcheck disable=SC2086
-  "$u32stream" generate $args > "$work/stream"
-  "$u32stream" info < "$work/stream" > "$work/info"
+  "${u32stream[@]}" generate $args > "$work/stream"
+  "${u32stream[@]}" info < "$work/stream" > "$work/info"
   if ! grep -qx "distinct: $distinct" "$work/info" ||
      ! grep -qx "count: $count" "$work/info" ||
      ! grep -qx "reference equals distinct count: yes" "$work/info"; then
     echo "generate $args: info says"; cat "$work/info"; failures=$((failures + 1))
   fi
-  "$u32stream" decode < "$work/stream" |
-    "$u32stream" encode --reference "$distinct" > "$work/again"
+  "${u32stream[@]}" decode < "$work/stream" |
+    "${u32stream[@]}" encode --reference "$distinct" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then
     echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
   fi
   # The estimate never exceeds the count nor falls below the distinct count.
   local out value
-  out=$("$estimate" < "$work/stream")
+  out=$("${estimate[@]}" < "$work/stream")
   value=$(sed -nE 's/^Out: ([0-9]+)\.00$/\1/p' <<<"$out")
   if [ "$(sed -n 2p <<<"$out")" != "Correct: $distinct" ] ||
      [ -z "$value" ] || [ "$value" -gt "$count" ] || [ "$value" -lt "$distinct" ]; then

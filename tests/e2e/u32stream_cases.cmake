@@ -103,3 +103,13 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
     set_tests_properties(u32stream.${subcommand}_terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
   endforeach()
 endif()
+
+# Both scripts start the programs themselves, so they get the emulator too.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal)
+    if(TEST ${script_test})
+      set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
+    endif()
+  endforeach()
+endif()

@@ -4,7 +4,8 @@
 #include <bit>
 
 namespace {
-constexpr std::size_t bitmap_words = (std::size_t{1} << 32) / 64;
+// One bit for each of the 2^32 values; a 32-bit size_t cannot hold 2^32.
+constexpr std::size_t bitmap_words = std::size_t{1} << (32 - 6);
 }  // namespace
 
 void DistinctCounter::add(std::uint32_t value) {
