@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     chunks.push_back(static_cast<std::size_t>(1 + (state >> 33) % 13));
   }
-  status = run_driver(bytes, chunks, 1 + (state >> 40) % 64, output, errors);
+  status = run_driver(bytes, chunks,
+                      static_cast<std::size_t>(1 + (state >> 40) % 64), output,
+                      errors);
   require(stream_model::check(bytes, status, output, errors), "split");
 
   check_scan_variants(data, size);
