@@ -13,27 +13,7 @@ namespace {
 using test_support::Bytes;
 using test_support::make_stream;
 
-// Keeps what the decoder hands over.
-class KeepingSink final : public ValueSink {
- public:
-  explicit KeepingSink(bool accept = true) : accept_(accept) {}
-
-  bool start(std::uint32_t value_count) override {
-    starts.push_back(value_count);
-    return accept_;
-  }
-  void take(const unsigned char* bytes, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      values.push_back(stream_format::load_u32le(bytes + 4 * i));
-    }
-  }
-
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> values;
-
- private:
-  bool accept_;
-};
+using test_support::KeepingSink;
 
 std::vector<std::uint32_t> some_values() {
   std::vector<std::uint32_t> values;
@@ -65,7 +45,7 @@ TEST(StreamDecoder, HandsEveryValueToTheSinkInAnyPieces) {
 }
 
 TEST(StreamDecoder, StopsWhereTheSinkRefusesTheCount) {
-  KeepingSink sink(false);
+  KeepingSink sink([](std::uint32_t) { return false; });
   StreamDecoder decoder(sink);
   decoder.feed(make_stream(some_values(), 7));
   EXPECT_TRUE(decoder.stopped());

@@ -1,15 +1,17 @@
 #pragma once
 
 // Small helpers shared by the in-process tests: streams built from values,
-// a byte source that hands out chosen chunk sizes, and a sink that keeps
-// what was written.
+// a byte source that hands out chosen chunk sizes, a sink that keeps what
+// was written, and one that keeps the values a decoder hands on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "source_sink.h"
+#include "stream_decoder.h"
 #include "stream_format.h"
 
 namespace test_support {
@@ -87,6 +89,32 @@ class CaptureSink final : public TextSink {
  private:
   int write_error_;
   std::string text_;
+};
+
+// Keeps what a StreamDecoder hands its sink; accept(count) says whether to
+// go on past the count.
+class KeepingSink final : public ValueSink {
+ public:
+  explicit KeepingSink(std::function<bool(std::uint32_t)> accept =
+                           [](std::uint32_t) { return true; })
+      : accept_(std::move(accept)) {}
+
+  bool start(std::uint32_t value_count) override {
+    starts.push_back(value_count);
+    return accept_(value_count);
+  }
+  void take(const unsigned char* bytes, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      values.push_back(
+          stream_format::load_u32le(bytes + i * stream_format::field_size));
+    }
+  }
+
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> values;
+
+ private:
+  std::function<bool(std::uint32_t)> accept_;
 };
 
 }  // namespace test_support

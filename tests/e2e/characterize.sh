@@ -8,8 +8,14 @@
 #   plot        pictures under names with quotes and spaces
 #   no_gnuplot  a missing gnuplot is exit 1, naming its package
 #   terminal    a progress bar on a terminal's standard error, nowhere else
+# A cross build's programs run under the command in $EMULATOR (words split
+# at spaces), where that is set.
 set -euo pipefail
-check=$1 characterize=$2 u32stream=$3 estimate=$4
+check=$1
+read -ra emulator <<< "${EMULATOR:-}"
+characterize=("${emulator[@]}" "$2")
+u32stream=("${emulator[@]}" "$3")
+estimate=("${emulator[@]}" "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -17,7 +23,7 @@ fail() { echo "$check: $*"; failed=1; }
 
 case "$check" in
   rebuild)
-    "$characterize" --max-distinct 256 --trials 3 --ratio 5 --csv "$work/grid.csv" > /dev/null
+    "${characterize[@]}" --max-distinct 256 --trials 3 --ratio 5 --csv "$work/grid.csv" > /dev/null
     [ "$(head -n 1 "$work/grid.csv")" = \
       "shape,layout,distinct,count,low,high,seed,minimum,maximum,estimate,reference" ] ||
       fail "CSV header: $(head -n 1 "$work/grid.csv")"
@@ -28,12 +34,12 @@ case "$check" in
     # Every fifth row, and the first and last of each shape.
     tail -n +2 "$work/grid.csv" | awk -F, 'NR % 5 == 1 || $3 == 256 || $3 == 1' > "$work/sample"
     while IFS=, read -r shape layout distinct count low high seed minimum maximum est reference; do
-      "$u32stream" generate --count "$count" --distinct "$distinct" --min "$low" --max "$high" \
+      "${u32stream[@]}" generate --count "$count" --distinct "$distinct" --min "$low" --max "$high" \
         --seed "$seed" --layout "$layout" > "$work/stream"
-      out=$("$estimate" < "$work/stream")
+      out=$("${estimate[@]}" < "$work/stream")
       [ "$out" = "$(printf 'Out: %s.00\nCorrect: %s' "$est" "$reference")" ] ||
         fail "$shape D=$distinct seed $seed: CSV says $est and $reference, range-estimate says $out"
-      info=$("$u32stream" info < "$work/stream")
+      info=$("${u32stream[@]}" info < "$work/stream")
       grep -qx "minimum: $minimum" <<<"$info" && grep -qx "maximum: $maximum" <<<"$info" ||
         fail "$shape D=$distinct seed $seed: CSV says $minimum to $maximum, info says $info"
     done < "$work/sample"
@@ -42,7 +48,7 @@ case "$check" in
 
   jobs)
     for jobs in 1 8; do
-      "$characterize" --max-distinct 4096 --trials 5 --jobs "$jobs" --seed 9 \
+      "${characterize[@]}" --max-distinct 4096 --trials 5 --jobs "$jobs" --seed 9 \
         --csv "$work/$jobs.csv" > "$work/$jobs.txt"
     done
     cmp -s "$work/1.txt" "$work/8.txt" || fail "tables differ"
@@ -50,13 +56,13 @@ case "$check" in
     ;;
 
   files)
-    "$u32stream" generate --count 1000 --distinct 10 --min 5 --max 14 > "$work/dense.u32"
-    "$u32stream" generate --count 1000 --distinct 10 --seed 3 > "$work/wide, spread.u32"
+    "${u32stream[@]}" generate --count 1000 --distinct 10 --min 5 --max 14 > "$work/dense.u32"
+    "${u32stream[@]}" generate --count 1000 --distinct 10 --seed 3 > "$work/wide, spread.u32"
     printf '\0\0\0\0\0\0\0\0' > "$work/empty-stream.u32"
     head -c 30 "$work/dense.u32" > "$work/short.u32"
     mkdir "$work/folder"
     status=0
-    (cd "$work" && "$characterize" dense.u32 short.u32 missing.u32 "wide, spread.u32" \
+    (cd "$work" && "${characterize[@]}" dense.u32 short.u32 missing.u32 "wide, spread.u32" \
         folder empty-stream.u32 --csv files.csv) > "$work/out" 2> "$work/err" || status=$?
     [ "$status" = 1 ] || fail "exit status $status"
     expected_errors="range-characterize: 'short.u32': input ends after 6 of 1000 values and 2 of the 4 bytes of the next (expected at least 4008 bytes, found 30)
@@ -69,19 +75,19 @@ wide, spread.u32   1000         10      1000  100.00
 empty-stream.u32      0          0         0     n/a
 estimate / reference over 2 files with a reference above 0: median 1.00, p5 1.00, p95 100.00, max 100.00"
     [ "$(cat "$work/out")" = "$expected_table" ] || fail "standard output: $(cat "$work/out")"
-    wide=$("$u32stream" info < "$work/wide, spread.u32" | sed -nE 's/^(minimum|maximum): //p' | paste -sd,)
+    wide=$("${u32stream[@]}" info < "$work/wide, spread.u32" | sed -nE 's/^(minimum|maximum): //p' | paste -sd,)
     expected_csv="file,count,minimum,maximum,estimate,reference
 dense.u32,1000,5,14,10,10
 \"wide, spread.u32\",1000,$wide,1000,10
 empty-stream.u32,0,,,0,0"
     [ "$(cat "$work/files.csv")" = "$expected_csv" ] || fail "CSV: $(cat "$work/files.csv")"
     # All good: exit 0.
-    "$characterize" "$work/dense.u32" > /dev/null || fail "one good file: exit status $?"
+    "${characterize[@]}" "$work/dense.u32" > /dev/null || fail "one good file: exit status $?"
     ;;
 
   plot)
     for name in "it's a \"plot\".svg" "two words.PNG"; do
-      "$characterize" --max-distinct 64 --trials 3 --shapes dense,clusters4 \
+      "${characterize[@]}" --max-distinct 64 --trials 3 --shapes dense,clusters4 \
         --plot "$work/$name" > "$work/table" || fail "$name: exit status $?"
       [ -s "$work/table" ] || fail "$name: no table"
     done
@@ -95,7 +101,7 @@ empty-stream.u32,0,,,0,0"
   no_gnuplot)
     mkdir "$work/empty"
     status=0
-    PATH="$work/empty" "$characterize" --max-distinct 2 --trials 1 --plot "$work/p.svg" \
+    PATH="$work/empty" "${characterize[@]}" --max-distinct 2 --trials 1 --plot "$work/p.svg" \
       > "$work/out" 2> "$work/err" || status=$?
     [ "$status" = 1 ] || fail "exit status $status"
     [ "$(cat "$work/err")" = "range-characterize: cannot run gnuplot: No such file or directory; install the package gnuplot-nox" ] ||
@@ -108,11 +114,11 @@ empty-stream.u32,0,,,0,0"
     if ! command -v script > /dev/null; then
       echo "terminal: script(1) is missing"; exit 1
     fi
-    script -qec "'$characterize' --max-distinct 1024 --trials 2 > /dev/null" /dev/null \
+    script -qec "$(printf '%q ' "${characterize[@]}") --max-distinct 1024 --trials 2 > /dev/null" /dev/null \
       < /dev/null > "$work/terminal" 2>&1
     tr '\r' '\n' < "$work/terminal" | grep -q '\] 100% ' ||
       fail "no progress bar on a terminal: $(cat -v "$work/terminal")"
-    "$characterize" --max-distinct 1024 --trials 2 > /dev/null 2> "$work/file"
+    "${characterize[@]}" --max-distinct 1024 --trials 2 > /dev/null 2> "$work/file"
     [ ! -s "$work/file" ] || fail "progress drawn into a file: $(cat -v "$work/file")"
     ;;
 

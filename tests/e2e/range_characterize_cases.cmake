@@ -80,4 +80,9 @@ foreach(check IN ITEMS rebuild jobs files plot no_gnuplot terminal)
             $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
             $<TARGET_FILE:range-estimate>)
   set_tests_properties(range-characterize.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
+    set_property(TEST range-characterize.${check} APPEND PROPERTY ENVIRONMENT
+                 "EMULATOR=${emulator_command}")
+  endif()
 endforeach()

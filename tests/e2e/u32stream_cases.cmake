@@ -178,6 +178,14 @@ add_test(NAME u32stream.round_trip
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
 
+# Out-of-memory messages, under ulimit -v, natively only: neither an
+# emulator nor the sanitizers' shadow memory fits under such a limit.
+if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  add_test(NAME u32stream.memory_limit
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
+
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.
 find_program(SCRIPT_PROGRAM script)
 if(SCRIPT_PROGRAM AND NOT WIN32)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "stream_format.h"
+
 // Decimal text of unsigned 32-bit values, eight digits at a time in a 64-bit
 // word: the inner loops of encode and decode, without a division or a
 // multiplication per digit. In a word of text the first character is the
@@ -120,12 +122,8 @@ inline unsigned char* write_encoded_lines(const unsigned char* bytes,
                                           std::size_t count,
                                           unsigned char* out) {
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes + 4 * i, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) {
-      value = __builtin_bswap32(value);
-    }
-    out = write_line(value, out);
+    out = write_line(
+        stream_format::load_u32le(bytes + i * stream_format::field_size), out);
   }
   return out;
 }

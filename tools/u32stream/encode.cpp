@@ -1,6 +1,7 @@
 // u32stream encode: decimal numbers on standard input to a stream.
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -42,12 +43,12 @@ class CountAlongside {
     ready_.notify_one();
   }
 
-  // Waits for the count. Throws std::bad_alloc when the bitmap could not be
-  // had.
+  // Waits for the count. Throws what the counter threw: std::bad_alloc
+  // when the bitmap could not be had.
   std::uint64_t count() {
     stop();
-    if (failed_) {
-      throw std::bad_alloc();
+    if (error_) {
+      std::rethrow_exception(error_);
     }
     return total_;
   }
@@ -76,21 +77,21 @@ class CountAlongside {
         }
       }
       for (const std::span<const std::uint32_t> values : taken) {
-        if (!failed_ && !cancelled_) {
+        if (!error_ && !cancelled_) {
           try {
             counter_.add(values);
-          } catch (const std::bad_alloc&) {
-            failed_ = true;
+          } catch (...) {
+            error_ = std::current_exception();
           }
         }
       }
       taken.clear();
     }
-    if (!failed_ && !cancelled_) {
+    if (!error_ && !cancelled_) {
       try {
         total_ = counter_.count();
-      } catch (const std::bad_alloc&) {
-        failed_ = true;
+      } catch (...) {
+        error_ = std::current_exception();
       }
     }
   }
@@ -101,7 +102,7 @@ class CountAlongside {
   std::vector<std::span<const std::uint32_t>> queue_;
   bool closed_ = false;
   std::atomic<bool> cancelled_ = false;
-  bool failed_ = false;  // the worker's until it is joined
+  std::exception_ptr error_;  // the worker's until it is joined
   std::uint64_t total_ = 0;
   std::thread worker_;  // last: started once the rest is ready
 };

@@ -11,7 +11,13 @@
 // first read, so a stream that cannot fit is refused at its count.
 class StreamInput {
  public:
+  // Standard input, prepared for reading.
   StreamInput();
+  // Any source; `available` is how many bytes it holds when that is known
+  // (a file's length), else -1.
+  StreamInput(ByteSource& source, long long available);
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
 
   // Whether standard input is a file too short for a stream of
   // `value_count` values. Always false for a pipe.
@@ -27,7 +33,8 @@ class StreamInput {
   bool read_rest(StreamDecoder& decoder);
 
  private:
-  platform::StandardInput input_;
+  platform::StandardInput standard_input_;
+  ByteSource& input_;
   std::vector<unsigned char> buffer_;
   long long available_ = -1;  // bytes left in the file at the start
 };
