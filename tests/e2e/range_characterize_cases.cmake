@@ -74,7 +74,13 @@ range_characterize_case(NAME output_closed ARGS --max-distinct 1 STDOUT closed
 range_characterize_case(NAME output_broken_pipe ARGS --max-distinct 1 STDOUT broken_pipe
   STATUS 1 ERROR "cannot write standard output: Broken pipe")
 
-foreach(check IN ITEMS rebuild jobs files plot no_gnuplot terminal)
+set(checks rebuild jobs files plot terminal)
+# Under qemu-user a program that cannot be started is seen as one that
+# exited with status 127, not as a failed start, so this check is native.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  list(APPEND checks no_gnuplot)
+endif()
+foreach(check IN LISTS checks)
   add_test(NAME range-characterize.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/characterize.sh ${check}
             $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
