@@ -26,10 +26,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends, from shlibdeps, is '$(field Depends)'"
 [ -n "$(field Description)" ] || fail "no Description"
+[ "$(field Recommends)" = gnuplot-nox ] || fail "Recommends is '$(field Recommends)'"
 
 listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-for file in ./usr/bin/range-estimate ./usr/bin/u32stream \
+for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-characterize \
             ./usr/share/man/man1/range-estimate.1 ./usr/share/man/man1/u32stream.1 \
+            ./usr/share/man/man1/range-characterize.1 \
             ./usr/share/doc/range-estimate/LICENSE ./usr/share/doc/range-estimate/README.md; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done

@@ -17,7 +17,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 integers (a count, the values, a reference answer) on standard input and
 prints, in one pass and in constant memory, the smaller of the number of
 values and the width of their range beside the reference. u32stream makes,
-decodes and checks such streams.")
+decodes and checks such streams; range-characterize measures the estimate
+over grids of generated streams or over stream files.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -32,5 +33,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Dependencies from the libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# range-characterize --plot runs gnuplot; everything else works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
 
 include(CPack)

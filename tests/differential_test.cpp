@@ -45,7 +45,7 @@ Bytes random_stream(std::mt19937_64& random) {
       test_support::make_stream(values, static_cast<std::uint32_t>(random()));
   switch (random() % 4) {
     case 0:  // cut anywhere
-      bytes.resize(random() % (bytes.size() + 1));
+      bytes.resize(static_cast<std::size_t>(random() % (bytes.size() + 1)));
       break;
     case 1:  // trailing bytes
       for (std::uint64_t extra = random() % 9; extra > 0; --extra) {
@@ -74,9 +74,10 @@ TEST(Differential, DriverAgreesWithTheModel) {
     const Bytes bytes = random_stream(random);
     std::vector<std::size_t> chunks;
     for (std::uint64_t n = random() % 4; n > 0; --n) {
-      chunks.push_back(1 + random() % 700);
+      chunks.push_back(static_cast<std::size_t>(1 + random() % 700));
     }
-    std::vector<unsigned char> buffer(1 + random() % 5000);
+    std::vector<unsigned char> buffer(
+        static_cast<std::size_t>(1 + random() % 5000));
     test_support::ChunkedSource source(bytes, chunks);
     test_support::CaptureSink output;
     test_support::CaptureSink errors;

@@ -12,9 +12,9 @@
 # SILENT says the program ends with nothing to say (killed by SIGPIPE).
 # Under Wine, the first start creates the Wine prefix (about 15 s) and says
 # so on standard error; one setup test does that before any case runs.
-if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST emulator.start)
-  add_test(NAME emulator.start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
-  set_tests_properties(emulator.start PROPERTIES FIXTURES_SETUP emulator TIMEOUT 300)
+if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
+  add_test(NAME wine.start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 endif()
 
 function(tool_case)
@@ -57,8 +57,8 @@ function(tool_case)
     set(CASE_TIMEOUT 60)
   endif()
   set_tests_properties(${test_name} PROPERTIES TIMEOUT ${CASE_TIMEOUT} LABELS e2e)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED emulator)
+  if(TEST wine.start)
+    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
 

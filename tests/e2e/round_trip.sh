@@ -3,10 +3,13 @@
 # checks that info counts exactly the distinct values asked for, that
 # decode | encode gives back the same bytes, and that range-estimate reads
 # the stream and prints its reference. Then that decode | encode keeps any
-# reference, right or wrong, and drops only trailing bytes.
+# reference, right or wrong, and drops only trailing bytes. A cross build's
+# programs run under the command in $EMULATOR (words split at spaces), where
+# that is set.
 set -euo pipefail
-u32stream=$1
-estimate=$2
+read -ra emulator <<< "${EMULATOR:-}"
+u32stream=("${emulator[@]}" "$1")
+estimate=("${emulator[@]}" "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,28 +19,28 @@ check() {
   count=$(sed -E 's/.*--count ([0-9]+).*/\1/' <<<"$args")
   distinct=$(sed -E 's/.*--distinct ([0-9]+).*/\1/' <<<"$args")
   # shellcheck disable=SC2086
-  "$u32stream" generate $args > "$work/stream"
-  "$u32stream" info < "$work/stream" > "$work/info"
+  "${u32stream[@]}" generate $args > "$work/stream"
+  "${u32stream[@]}" info < "$work/stream" > "$work/info"
   if ! grep -qx "distinct: $distinct" "$work/info" ||
      ! grep -qx "count: $count" "$work/info" ||
      ! grep -qx "reference equals distinct count: yes" "$work/info"; then
     echo "generate $args: info says"; cat "$work/info"; failures=$((failures + 1))
   fi
-  "$u32stream" decode < "$work/stream" > "$work/text"
-  "$u32stream" encode < "$work/text" > "$work/again"
+  "${u32stream[@]}" decode < "$work/stream" > "$work/text"
+  "${u32stream[@]}" encode < "$work/text" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then
     echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
   fi
   # Without the '# count' and '# reference' lines, encode counts the
   # distinct values itself (while it reads, from a file).
   grep -v '^#' "$work/text" > "$work/plain"
-  "$u32stream" encode < "$work/plain" > "$work/again"
+  "${u32stream[@]}" encode < "$work/plain" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then
     echo "generate $args: encode counted the distinct values wrong"; failures=$((failures + 1))
   fi
   # The estimate never exceeds the count nor falls below the distinct count.
   local out value
-  out=$("$estimate" < "$work/stream")
+  out=$("${estimate[@]}" < "$work/stream")
   value=$(sed -nE 's/^Out: ([0-9]+)\.00$/\1/p' <<<"$out")
   if [ "$(sed -n 2p <<<"$out")" != "Correct: $distinct" ] ||
      [ -z "$value" ] || [ "$value" -gt "$count" ] || [ "$value" -lt "$distinct" ]; then
@@ -52,25 +55,27 @@ for order in random sorted runs; do
   check "--count 70000 --distinct 65536 --min 65536 --max 131071 --order $order"
   check "--count 300000 --distinct 2 --min 0 --max 4294967295 --order $order"
   check "--count 300001 --distinct 299999 --min 4000000000 --order $order"
+  check "--count 5000 --distinct 400 --layout outlier --seed 5 --order $order"
+  check "--count 70000 --distinct 65536 --min 7 --max 65544 --layout clusters:3 --order $order"
 done
 for reference in 0 99 4294967295; do
-  printf '5 7 5 4294967295 0' | "$u32stream" encode --reference "$reference" > "$work/stream"
+  printf '5 7 5 4294967295 0' | "${u32stream[@]}" encode --reference "$reference" > "$work/stream"
   for input in file pipe; do
     if [ "$input" = file ]; then
-      "$u32stream" decode < "$work/stream" > "$work/text"
+      "${u32stream[@]}" decode < "$work/stream" > "$work/text"
     else
-      cat "$work/stream" | "$u32stream" decode > "$work/text"
+      cat "$work/stream" | "${u32stream[@]}" decode > "$work/text"
     fi
-    "$u32stream" encode < "$work/text" > "$work/again"
+    "${u32stream[@]}" encode < "$work/text" > "$work/again"
     if ! cmp -s "$work/stream" "$work/again"; then
       echo "reference $reference, decode from a $input | encode changed the stream"
       failures=$((failures + 1))
     fi
   done
 done
-"$u32stream" generate --count 1000 --distinct 10 > "$work/stream"
+"${u32stream[@]}" generate --count 1000 --distinct 10 > "$work/stream"
 { cat "$work/stream"; printf 'abc'; } > "$work/trailing"
-"$u32stream" decode < "$work/trailing" 2> /dev/null | "$u32stream" encode > "$work/again"
+"${u32stream[@]}" decode < "$work/trailing" 2> /dev/null | "${u32stream[@]}" encode > "$work/again"
 if ! cmp -s "$work/stream" "$work/again"; then
   echo "decode | encode of a stream with trailing bytes is not the stream without them"
   failures=$((failures + 1))

@@ -3,28 +3,32 @@
 # run under script(1) for a pseudo-terminal: generate draws a progress bar
 # on a terminal standard error and nowhere else, ends it before reporting a
 # failed write, and refuses to write binary data to a terminal standard
-# output.
+# output. A cross build's u32stream runs under the command in $EMULATOR
+# (words split at spaces), where that is set.
 set -euo pipefail
-u32stream=$1
+read -ra emulator <<< "${EMULATOR:-}"
+u32stream=("${emulator[@]}" "$1")
+# The same command as one shell word list, for script -c.
+u32stream_line=$(printf '%q ' "${u32stream[@]}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
 # 20 million values, 80 MB: above the size that gets a progress bar.
-script -qec "'$u32stream' generate --count 20000000 --distinct 5 > /dev/null" /dev/null \
+script -qec "$u32stream_line generate --count 20000000 --distinct 5 > /dev/null" /dev/null \
   < /dev/null > "$work/terminal" 2>&1
 if ! tr '\r' '\n' < "$work/terminal" | grep -q '\] 100% '; then
   echo "no progress bar on a terminal:"; cat -v "$work/terminal"; failed=1
 fi
 
-"$u32stream" generate --count 20000000 --distinct 5 > /dev/null 2> "$work/file"
+"${u32stream[@]}" generate --count 20000000 --distinct 5 > /dev/null 2> "$work/file"
 if [ -s "$work/file" ]; then
   echo "progress drawn into a file:"; cat -v "$work/file"; failed=1
 fi
 
 # A failed write ends the bar where it stands, and the error has a line of
 # its own.
-script -qec "'$u32stream' generate --count 20000000 --distinct 5 > /dev/full" /dev/null \
+script -qec "$u32stream_line generate --count 20000000 --distinct 5 > /dev/full" /dev/null \
   < /dev/null > "$work/failed" 2>&1 || true
 if tr '\r' '\n' < "$work/failed" | grep -q '\] 100% ' ||
    ! tr -d '\r' < "$work/failed" | grep -qx 'u32stream: cannot write standard output: No space left on device'; then
@@ -32,7 +36,7 @@ if tr '\r' '\n' < "$work/failed" | grep -q '\] 100% ' ||
 fi
 
 status=0
-script -qec "'$u32stream' generate --count 1 --distinct 1" /dev/null \
+script -qec "$u32stream_line generate --count 1 --distinct 1" /dev/null \
   < /dev/null > "$work/refused" 2>&1 || status=$?
 if [ "$status" != 2 ] || ! grep -q 'standard output is a terminal' "$work/refused"; then
   echo "binary output to a terminal: status $status, said:"; cat -v "$work/refused"; failed=1

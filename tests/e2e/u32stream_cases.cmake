@@ -69,6 +69,20 @@ u32stream_case(NAME generate_nothing ARGS generate --count 0 --distinct 0
 u32stream_case(NAME generate_every_value_of_a_range
   ARGS generate --count 3 --distinct 3 --min 4294967293 --order sorted
   EXPECT_BYTES "03000000 fdffffff feffffff ffffffff 03000000")
+u32stream_case(NAME generate_outlier_known_bytes
+  ARGS generate --count 5 --distinct 3 --seed 7 --layout outlier
+  EXPECT_BYTES "05000000 00000000 00000000 5f598ff7 5f598ff7 60598ff7 03000000")
+u32stream_case(NAME generate_clusters_known_bytes
+  ARGS generate --count 6 --distinct 5 --min 100 --max 120 --seed 7 --layout clusters:2 --order sorted
+  EXPECT_BYTES "u32:6 u32:106 u32:106 u32:107 u32:108 u32:119 u32:120 u32:5")
+u32stream_case(NAME generate_outlier_no_room
+  ARGS generate --count 9 --distinct 3 --min 5 --max 8 --layout outlier
+  STATUS 2 ERROR "--layout outlier needs at least --distinct \\+ 2 values")
+u32stream_case(NAME generate_clusters_too_many
+  ARGS generate --count 9 --distinct 3 --layout clusters:4
+  STATUS 2 ERROR "--layout clusters:C needs C from 1 to --distinct")
+u32stream_case(NAME generate_bad_layout ARGS generate --count 1 --distinct 1 --layout clusters:two
+  STATUS 2 ERROR "--layout clusters:C: 'two' is not a decimal number")
 u32stream_case(NAME generate_distinct_above_count ARGS generate --count 2 --distinct 3
   STATUS 2 ERROR "--distinct is greater than --count")
 u32stream_case(NAME generate_distinct_above_range ARGS generate --count 9 --distinct 3 --min 5 --max 6
@@ -164,9 +178,9 @@ add_test(NAME u32stream.round_trip
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
 
-# Out-of-memory messages, under ulimit -v; the sanitizers' shadow memory
-# does not fit under such a limit.
-if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+# Out-of-memory messages, under ulimit -v, natively only: neither an
+# emulator nor the sanitizers' shadow memory fits under such a limit.
+if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   add_test(NAME u32stream.memory_limit
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
@@ -183,5 +197,15 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_input.sh
                      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:u32stream> ${subcommand})
     set_tests_properties(u32stream.${subcommand}_terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
+  endforeach()
+endif()
+
+# Both scripts start the programs themselves, so they get the emulator too.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal)
+    if(TEST ${script_test})
+      set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
+    endif()
   endforeach()
 endif()

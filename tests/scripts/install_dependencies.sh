@@ -56,6 +56,7 @@ not() { ! "$@"; }
 
 check "the build group holds valgrind" grep -qx valgrind <<< "$build"
 check "all holds every group" grep -qx clang-tidy <<< "$all"
+check "all holds the cross compilers" grep -qx g++-aarch64-linux-gnu <<< "$all"
 check "build is part of all" bash -c '[ -z "$(comm -23 <(sort <<< "$1") <(sort <<< "$2"))" ]' _ "$build" "$all"
 
 run "$fake:$PATH" 0 "$(echo $build)"
@@ -65,18 +66,18 @@ check "all installed: nothing run" test ! -e "$work/calls"
 run "$fake:$PATH" 0 "$(echo $build | sed 's/ valgrind / /')"
 check "root: exit 0" test "$status" = 0
 check "root: says what it installs" said "installing valgrind"
-check "root: installs only what is missing" called "apt-get install -y -q valgrind"
+check "root: installs only what is missing" called "apt-get install -y -q --no-remove valgrind"
 check "root: no sudo" not called sudo
 
 run "$fake:$PATH" 1000 ""
 check "user with sudo: exit 0" test "$status" = 0
 check "user with sudo: through sudo" called sudo
-check "user with sudo: installs the group" called "apt-get install -y -q $(echo $build)"
+check "user with sudo: installs the group" called "apt-get install -y -q --no-remove $(echo $build)"
 
 rm "$fake/sudo"
 run "$fake:$PATH" 1000 ""
 check "user without sudo: exit 1" test "$status" = 1
-check "user without sudo: prints the command" said "apt-get install -y $(echo $build)"
+check "user without sudo: prints the command" said "apt-get install -y --no-remove $(echo $build)"
 check "user without sudo: installs nothing" test ! -e "$work/calls"
 
 run "$work/bare" 0 ""

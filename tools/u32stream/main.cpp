@@ -152,6 +152,19 @@ int run(int argc, char** argv) {
   generate->add_option("--order", order, "Order of the values.")
       ->check(CLI::IsMember({"random", "sorted", "runs"}))
       ->capture_default_str();
+  generate
+      ->add_option_function<std::string>(
+          "--layout",
+          [&options](const std::string& text) {
+            if (const auto problem = parse_layout(text, options)) {
+              throw CLI::ValidationError(*problem);
+            }
+          },
+          "Where the distinct values sit: spread (one in each of --distinct "
+          "equal slots), outlier (all consecutive but one far away) or "
+          "clusters:C (C runs of consecutive values).")
+      ->type_name("NAME")
+      ->default_str("spread");
 
   app.add_subcommand("info",
                      "Print a stream's count, reference, least and greatest "

@@ -3,14 +3,13 @@
 #include <cstdarg>
 
 #include "commands.h"
+#include "tool_report.h"
 
 void report(const char* format, ...) {
-  std::fputs("u32stream: ", stderr);
   std::va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  report_as("u32stream", format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
 }
 
 void report(const Line& what) {

@@ -1,16 +1,12 @@
 #include "value_generator.h"
 
+#include <algorithm>
 #include <bit>
 
-namespace {
+#include "decimal_option.h"
+#include "quote_value.h"
 
-// SplitMix64's finaliser: spreads a seed into independent-looking keys.
-constexpr std::uint64_t split_mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ULL;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-  return x ^ (x >> 31);
-}
+namespace {
 
 // 32 well-mixed bits of (x, key) with one multiplication.
 constexpr std::uint32_t hash32(std::uint64_t x, std::uint64_t key) {
@@ -21,6 +17,9 @@ constexpr std::uint32_t hash32(std::uint64_t x, std::uint64_t key) {
 constexpr std::uint64_t scale(std::uint32_t x, std::uint64_t range) {
   return (std::uint64_t{x} * range) >> 32;
 }
+
+// Runs whose starts are worked out once, at most 256 KiB of them.
+constexpr std::uint32_t max_kept_runs = 1U << 16;
 
 }  // namespace
 
@@ -42,7 +41,61 @@ const char* generate_options_problem(const GenerateOptions& options) {
     return "--distinct is greater than the number of values in [--min, "
            "--max]";
   }
+  if (options.layout == Layout::outlier) {
+    if (options.distinct < 2) {
+      return "--layout outlier needs --distinct of at least 2: the far value "
+             "and at least one other";
+    }
+    if (width < std::uint64_t{options.distinct} + 2) {
+      return "--layout outlier needs at least --distinct + 2 values in "
+             "[--min, --max], so that a gap parts the far value from the "
+             "others";
+    }
+  }
+  if (options.layout == Layout::clusters) {
+    if (options.clusters < 1 || options.clusters > options.distinct) {
+      return "--layout clusters:C needs C from 1 to --distinct";
+    }
+    if (width < std::uint64_t{options.distinct} + options.clusters - 1) {
+      return "--layout clusters:C needs at least --distinct + C - 1 values "
+             "in [--min, --max], for a gap between each two runs";
+    }
+  }
   return nullptr;
+}
+
+std::optional<std::string> parse_layout(std::string_view text,
+                                        GenerateOptions& options) {
+  constexpr std::string_view clusters_prefix = "clusters:";
+  if (text == "spread") {
+    options.layout = Layout::spread;
+  } else if (text == "outlier") {
+    options.layout = Layout::outlier;
+  } else if (text.starts_with(clusters_prefix)) {
+    const std::string_view runs = text.substr(clusters_prefix.size());
+    const std::optional<std::uint64_t> value = parse_decimal(runs, UINT32_MAX);
+    if (!value) {
+      return decimal_problem("--layout clusters:C", runs, UINT32_MAX);
+    }
+    options.layout = Layout::clusters;
+    options.clusters = static_cast<std::uint32_t>(*value);
+  } else {
+    return "--layout: " + quote_value(text) +
+           " is not spread, outlier or clusters:C";
+  }
+  return std::nullopt;
+}
+
+std::string layout_name(const GenerateOptions& options) {
+  switch (options.layout) {
+    case Layout::outlier:
+      return "outlier";
+    case Layout::clusters:
+      return "clusters:" + std::to_string(options.clusters);
+    case Layout::spread:
+      break;
+  }
+  return "spread";
 }
 
 Permutation::Permutation(std::uint64_t size, std::uint64_t seed)
@@ -82,17 +135,118 @@ ValueGenerator::ValueGenerator(const GenerateOptions& options)
                : (std::uint64_t{options.maximum} - options.minimum + 1) /
                      options.distinct),
       jitter_key_(split_mix(options.seed ^ 0x6A6974746572ULL)),
-      spill_key_(split_mix(options.seed ^ 0x7370696C6CULL)) {}
+      spill_key_(split_mix(options.seed ^ 0x7370696C6CULL)),
+      place_key_(split_mix(options.seed ^ 0x706C616365ULL)) {
+  const std::uint64_t width =
+      std::uint64_t{options.maximum} - options.minimum + 1;
+  if (options.layout == Layout::outlier) {
+    // The consecutive values take any place; the far value goes to the end
+    // of the range with more room, at least 2 values away since the room
+    // left is at least 3.
+    const std::uint64_t room = width - (options.distinct - 1);
+    block_offset_ = scale(place(0), room + 1);
+    outlier_below_ = block_offset_ >= room - block_offset_;
+  }
+  if (options.layout == Layout::clusters) {
+    run_length_ = options.distinct / options.clusters;
+    long_runs_ = options.distinct % options.clusters;
+    slack_ = width - options.distinct - (options.clusters - 1);
+    // A few runs' starts are worth keeping: working one out takes two
+    // divisions and a hash, for every value.
+    if (options.clusters <= max_kept_runs) {
+      for (std::uint32_t r = 0; r < options.clusters; ++r) {
+        run_starts_.push_back(run_start(r));
+      }
+    }
+  }
+}
 
-std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
+std::uint32_t ValueGenerator::place(std::uint64_t index) const {
+  // Fully mixed: hash32 of nearby indices differs by multiples of its
+  // multiplier, which would leave few distinct gaps between a few runs.
+  return static_cast<std::uint32_t>(split_mix(place_key_ + index) >> 32);
+}
+
+std::uint32_t ValueGenerator::spread_value(std::uint32_t j) const {
   // Value j sits somewhere in its own slot of gap_ values: distinct from
   // every other, increasing with j, and never past maximum.
   return static_cast<std::uint32_t>(options_.minimum + std::uint64_t{j} * gap_ +
                                     scale(hash32(j, jitter_key_), gap_));
 }
 
+std::uint32_t ValueGenerator::outlier_value(std::uint32_t j) const {
+  const std::uint64_t minimum = options_.minimum;
+  if (outlier_below_) {
+    return static_cast<std::uint32_t>(j == 0 ? minimum
+                                             : minimum + block_offset_ + j - 1);
+  }
+  return j == options_.distinct - 1
+             ? options_.maximum
+             : static_cast<std::uint32_t>(minimum + block_offset_ + j);
+}
+
+std::uint32_t ValueGenerator::run_start(std::uint32_t r) const {
+  // Run r starts after the runs before it, one unused value after each,
+  // and its own share of the slack: a random place in the r-th of
+  // `clusters` equal parts of it, so the runs keep their order and never
+  // touch.
+  const std::uint64_t runs = options_.clusters;
+  const std::uint64_t part_start = r * slack_ / runs;
+  // The last part includes its end, so the last run can end at maximum.
+  const std::uint64_t part_end =
+      (r + std::uint64_t{1}) * slack_ / runs + (r + 1 == runs ? 1 : 0);
+  const std::uint64_t slack_before =
+      part_start + scale(place(r), part_end - part_start);
+  return static_cast<std::uint32_t>(options_.minimum + slack_before + r +
+                                    std::uint64_t{r} * run_length_ +
+                                    std::min(r, long_runs_));
+}
+
+std::uint32_t ValueGenerator::cluster_value(std::uint32_t j) const {
+  // Value j is value k of run r; the first long_runs_ runs are one longer.
+  const std::uint32_t long_values = long_runs_ * (run_length_ + 1);
+  std::uint32_t r = 0;
+  std::uint32_t k = 0;
+  if (j < long_values) {
+    r = j / (run_length_ + 1);
+    k = j % (run_length_ + 1);
+  } else {
+    r = long_runs_ + (j - long_values) / run_length_;
+    k = (j - long_values) % run_length_;
+  }
+  return (run_starts_.empty() ? run_start(r) : run_starts_[r]) + k;
+}
+
+std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
+  switch (options_.layout) {
+    case Layout::outlier:
+      return outlier_value(j);
+    case Layout::clusters:
+      return cluster_value(j);
+    case Layout::spread:
+      break;
+  }
+  return spread_value(j);
+}
+
 void ValueGenerator::fill(std::uint32_t first,
                           std::span<std::uint32_t> out) const {
+  // The layout is picked once a block, so that the loop inlines its one
+  // placement: a branch on it for every value costs half the speed.
+  switch (options_.layout) {
+    case Layout::outlier:
+      return fill_placed<&ValueGenerator::outlier_value>(first, out);
+    case Layout::clusters:
+      return fill_placed<&ValueGenerator::cluster_value>(first, out);
+    case Layout::spread:
+      break;
+  }
+  fill_placed<&ValueGenerator::spread_value>(first, out);
+}
+
+template <std::uint32_t (ValueGenerator::*value_of)(std::uint32_t) const>
+void ValueGenerator::fill_placed(std::uint32_t first,
+                                 std::span<std::uint32_t> out) const {
   if (out.empty()) {
     return;
   }
@@ -110,7 +264,7 @@ void ValueGenerator::fill(std::uint32_t first,
       const auto spilled = static_cast<std::uint32_t>(
           scale(hash32(shuffled, spill_key_), distinct));
       const std::uint32_t j = shuffled < distinct ? shuffled : spilled;
-      value = distinct_value(j);
+      value = (this->*value_of)(j);
     }
     return;
   }
@@ -127,7 +281,7 @@ void ValueGenerator::fill(std::uint32_t first,
       current_run = run;
       const auto j = static_cast<std::uint32_t>(run);
       current_value =
-          distinct_value(options_.order == Order::runs ? runs_(j) : j);
+          (this->*value_of)(options_.order == Order::runs ? runs_(j) : j);
     }
     value = current_value;
     remainder += distinct;

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# characterize.sh CHECK RANGE_CHARACTERIZE U32STREAM RANGE_ESTIMATE: one of
+# range-characterize's checks that needs files or other programs.
+#   rebuild     CSV rows rebuilt with u32stream generate from their own
+#               columns give range-estimate the same estimate
+#   jobs        --jobs 1 and --jobs 8 give the same table and CSV
+#   files       good, short, missing and folder stream files
+#   plot        pictures under names with quotes and spaces
+#   no_gnuplot  a missing gnuplot is exit 1, naming its package
+#   terminal    a progress bar on a terminal's standard error, nowhere else
+# A cross build's programs run under the command in $EMULATOR (words split
+# at spaces), where that is set.
+set -euo pipefail
+check=$1
+read -ra emulator <<< "${EMULATOR:-}"
+characterize=("${emulator[@]}" "$2")
+u32stream=("${emulator[@]}" "$3")
+estimate=("${emulator[@]}" "$4")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "$check: $*"; failed=1; }
+
+case "$check" in
+  rebuild)
+    "${characterize[@]}" --max-distinct 256 --trials 3 --ratio 5 --csv "$work/grid.csv" > /dev/null
+    [ "$(head -n 1 "$work/grid.csv")" = \
+      "shape,layout,distinct,count,low,high,seed,minimum,maximum,estimate,reference" ] ||
+      fail "CSV header: $(head -n 1 "$work/grid.csv")"
+    rows=$(($(wc -l < "$work/grid.csv") - 1))
+    # 7 shapes, D from 1 to 256, 3 trials, less outlier at 1 and clusters4
+    # below 4.
+    [ "$rows" = $(((7 * 9 - 3) * 3)) ] || fail "$rows rows"
+    # Every fifth row, and the first and last of each shape.
+    tail -n +2 "$work/grid.csv" | awk -F, 'NR % 5 == 1 || $3 == 256 || $3 == 1' > "$work/sample"
+    while IFS=, read -r shape layout distinct count low high seed minimum maximum est reference; do
+      "${u32stream[@]}" generate --count "$count" --distinct "$distinct" --min "$low" --max "$high" \
+        --seed "$seed" --layout "$layout" > "$work/stream"
+      out=$("${estimate[@]}" < "$work/stream")
+      [ "$out" = "$(printf 'Out: %s.00\nCorrect: %s' "$est" "$reference")" ] ||
+        fail "$shape D=$distinct seed $seed: CSV says $est and $reference, range-estimate says $out"
+      info=$("${u32stream[@]}" info < "$work/stream")
+      grep -qx "minimum: $minimum" <<<"$info" && grep -qx "maximum: $maximum" <<<"$info" ||
+        fail "$shape D=$distinct seed $seed: CSV says $minimum to $maximum, info says $info"
+    done < "$work/sample"
+    [ "$(wc -l < "$work/sample")" -gt 40 ] || fail "only $(wc -l < "$work/sample") rows sampled"
+    ;;
+
+  jobs)
+    for jobs in 1 8; do
+      "${characterize[@]}" --max-distinct 4096 --trials 5 --jobs "$jobs" --seed 9 \
+        --csv "$work/$jobs.csv" > "$work/$jobs.txt"
+    done
+    cmp -s "$work/1.txt" "$work/8.txt" || fail "tables differ"
+    cmp -s "$work/1.csv" "$work/8.csv" || fail "CSV files differ"
+    ;;
+
+  files)
+    "${u32stream[@]}" generate --count 1000 --distinct 10 --min 5 --max 14 > "$work/dense.u32"
+    "${u32stream[@]}" generate --count 1000 --distinct 10 --seed 3 > "$work/wide, spread.u32"
+    printf '\0\0\0\0\0\0\0\0' > "$work/empty-stream.u32"
+    head -c 30 "$work/dense.u32" > "$work/short.u32"
+    mkdir "$work/folder"
+    status=0
+    (cd "$work" && "${characterize[@]}" dense.u32 short.u32 missing.u32 "wide, spread.u32" \
+        folder empty-stream.u32 --csv files.csv) > "$work/out" 2> "$work/err" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status"
+    expected_errors="range-characterize: 'short.u32': input ends after 6 of 1000 values and 2 of the 4 bytes of the next (expected at least 4008 bytes, found 30)
+range-characterize: 'missing.u32': cannot open: No such file or directory
+range-characterize: 'folder': cannot read: Is a directory"
+    [ "$(cat "$work/err")" = "$expected_errors" ] || fail "standard error: $(cat "$work/err")"
+    expected_table="file              count  reference  estimate   ratio
+dense.u32          1000         10        10    1.00
+wide, spread.u32   1000         10      1000  100.00
+empty-stream.u32      0          0         0     n/a
+estimate / reference over 2 files with a reference above 0: median 1.00, p5 1.00, p95 100.00, max 100.00"
+    [ "$(cat "$work/out")" = "$expected_table" ] || fail "standard output: $(cat "$work/out")"
+    wide=$("${u32stream[@]}" info < "$work/wide, spread.u32" | sed -nE 's/^(minimum|maximum): //p' | paste -sd,)
+    expected_csv="file,count,minimum,maximum,estimate,reference
+dense.u32,1000,5,14,10,10
+\"wide, spread.u32\",1000,$wide,1000,10
+empty-stream.u32,0,,,0,0"
+    [ "$(cat "$work/files.csv")" = "$expected_csv" ] || fail "CSV: $(cat "$work/files.csv")"
+    # All good: exit 0.
+    "${characterize[@]}" "$work/dense.u32" > /dev/null || fail "one good file: exit status $?"
+    ;;
+
+  plot)
+    for name in "it's a \"plot\".svg" "two words.PNG"; do
+      "${characterize[@]}" --max-distinct 64 --trials 3 --shapes dense,clusters4 \
+        --plot "$work/$name" > "$work/table" || fail "$name: exit status $?"
+      [ -s "$work/table" ] || fail "$name: no table"
+    done
+    grep -q '<svg' "$work/it's a \"plot\".svg" || fail "no SVG in the .svg file"
+    grep -q 'clusters4' "$work/it's a \"plot\".svg" || fail "no clusters4 in the SVG's key"
+    [ "$(head -c 8 "$work/two words.PNG" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+      fail "the .PNG file is not a PNG"
+    [ "$(ls "$work" | wc -l)" = 3 ] || fail "files made: $(ls "$work")"
+    ;;
+
+  no_gnuplot)
+    mkdir "$work/empty"
+    status=0
+    PATH="$work/empty" "${characterize[@]}" --max-distinct 2 --trials 1 --plot "$work/p.svg" \
+      > "$work/out" 2> "$work/err" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status"
+    [ "$(cat "$work/err")" = "range-characterize: cannot run gnuplot: No such file or directory; install the package gnuplot-nox" ] ||
+      fail "standard error: $(cat "$work/err")"
+    grep -q '^dense  *2 ' "$work/out" || fail "no table: $(cat "$work/out")"
+    [ ! -e "$work/p.svg" ] || fail "a picture was written"
+    ;;
+
+  terminal)
+    if ! command -v script > /dev/null; then
+      echo "terminal: script(1) is missing"; exit 1
+    fi
+    script -qec "$(printf '%q ' "${characterize[@]}") --max-distinct 1024 --trials 2 > /dev/null" /dev/null \
+      < /dev/null > "$work/terminal" 2>&1
+    tr '\r' '\n' < "$work/terminal" | grep -q '\] 100% ' ||
+      fail "no progress bar on a terminal: $(cat -v "$work/terminal")"
+    "${characterize[@]}" --max-distinct 1024 --trials 2 > /dev/null 2> "$work/file"
+    [ ! -s "$work/file" ] || fail "progress drawn into a file: $(cat -v "$work/file")"
+    ;;
+
+  *) echo "characterize.sh: unknown check $check" >&2; exit 2 ;;
+esac
+exit "$failed"

@@ -1,0 +1,94 @@
+# End-to-end cases for range-characterize; see ToolCase.cmake. The scripted
+# checks (rebuilding CSV rows, threads, files, plots) are at the end.
+function(range_characterize_case)
+  tool_case(TARGET range-characterize ${ARGN})
+endfunction()
+
+range_characterize_case(NAME small_grid
+  ARGS --max-distinct 4 --trials 3 --ratio 2 --shapes outlier,dense,spread16
+  EXPECT "estimate / reference over 3 trials a row, 2 values per distinct value, seed 1
+shape     distinct  count  median    p5   p95   max
+outlier          1      2  skipped: outlier needs at least 2 distinct values
+outlier          2      4    2.00  2.00  2.00  2.00
+outlier          4      8    2.00  2.00  2.00  2.00
+dense            1      2    1.00  1.00  1.00  1.00
+dense            2      4    1.00  1.00  1.00  1.00
+dense            4      8    1.00  1.00  1.00  1.00
+spread16         1      2    1.00  1.00  1.00  1.00
+spread16         2      4    2.00  2.00  2.00  2.00
+spread16         4      8    2.00  2.00  2.00  2.00
+")
+range_characterize_case(NAME version ARGS --version
+  EXPECT "range-characterize ${PROJECT_VERSION}\n")
+
+# Usage errors: exit 2 with one line that says what was expected.
+foreach(row IN ITEMS
+    "not_power_of_two|--max-distinct 1000|--max-distinct: 1000 is not a power of two"
+    "max_distinct_zero|--max-distinct 0|--max-distinct: 0 is not a power of two"
+    "max_distinct_too_large|--max-distinct 33554432|--max-distinct: '33554432' is not a decimal number from 0 to 16777216"
+    "ratio_zero|--ratio 0|--ratio 0 with --max-distinct 65536 asks for streams of 0 values"
+    "streams_too_long|--ratio 257 --max-distinct 16777216|--ratio 257 with --max-distinct 16777216 asks for streams of 4311744512 values. expected 1 to 4294967295"
+    "ratio_not_decimal|--ratio 1e3|--ratio: '1e3' is not a decimal number"
+    "trials_zero|--trials 0|--trials: 0 is too few"
+    "jobs_zero|--jobs 0|--jobs: 0 is too few"
+    "jobs_too_many|--jobs 1025|--jobs: '1025' is not a decimal number from 0 to 1024"
+    "seed_negative|--seed -1|--seed: '-1' is not a decimal number"
+    "unknown_shape|--shapes dense,cubes|--shapes: 'cubes' is not a shape. expected dense, spread2"
+    "empty_shape|--shapes dense,|--shapes: '' is not a shape"
+    "plot_format|--plot plot.pdf|--plot: 'plot.pdf' does not end in .svg or .png"
+    "grid_option_with_files|--trials 4 some.u32|--trials applies to the grid of generated streams, not to stream files"
+    "unknown_option|--bogus|.*--bogus")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 arguments)
+  list(GET row 2 message)
+  separate_arguments(arguments)
+  range_characterize_case(NAME ${name} ARGS ${arguments} STATUS 2 ERROR "${message}")
+endforeach()
+
+range_characterize_case(NAME csv_unwritable ARGS --max-distinct 1 --csv /nonexistent/grid.csv
+  STATUS 1 ERROR "cannot write '/nonexistent/grid.csv': No such file or directory")
+range_characterize_case(NAME csv_full ARGS --max-distinct 1 --csv /dev/full
+  EXPECT "estimate / reference over 16 trials a row, 64 values per distinct value, seed 1
+shape      distinct  count  median    p5   p95   max
+dense             1     64    1.00  1.00  1.00  1.00
+spread2           1     64    1.00  1.00  1.00  1.00
+spread16          1     64    1.00  1.00  1.00  1.00
+spread256         1     64    1.00  1.00  1.00  1.00
+full              1     64    1.00  1.00  1.00  1.00
+outlier           1     64  skipped: outlier needs at least 2 distinct values
+clusters4         1     64  skipped: clusters4 needs at least 4 distinct values
+"
+  STATUS 1 ERROR "cannot write '/dev/full': No space left on device")
+range_characterize_case(NAME plot_unwritable
+  ARGS --max-distinct 1 --trials 1 --ratio 1 --shapes dense --plot /nonexistent/p.svg
+  EXPECT "estimate / reference over 1 trial a row, 1 value per distinct value, seed 1
+shape  distinct  count  median    p5   p95   max
+dense         1      1    1.00  1.00  1.00  1.00
+"
+  STATUS 1 ERROR "cannot write '/nonexistent/p.svg': No such file or directory")
+range_characterize_case(NAME output_full ARGS --max-distinct 1 STDOUT full
+  STATUS 1 ERROR "cannot write standard output: No space left on device")
+range_characterize_case(NAME output_closed ARGS --max-distinct 1 STDOUT closed
+  STATUS 1 ERROR "cannot write standard output: Bad file descriptor")
+range_characterize_case(NAME output_broken_pipe ARGS --max-distinct 1 STDOUT broken_pipe
+  STATUS 1 ERROR "cannot write standard output: Broken pipe")
+
+set(checks rebuild jobs files plot terminal)
+# Under qemu-user a program that cannot be started is seen as one that
+# exited with status 127, not as a failed start, so this check is native.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  list(APPEND checks no_gnuplot)
+endif()
+foreach(check IN LISTS checks)
+  add_test(NAME range-characterize.${check}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/characterize.sh ${check}
+            $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
+            $<TARGET_FILE:range-estimate>)
+  set_tests_properties(range-characterize.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
+    set_property(TEST range-characterize.${check} APPEND PROPERTY ENVIRONMENT
+                 "EMULATOR=${emulator_command}")
+  endif()
+endforeach()

@@ -1,0 +1,168 @@
+#include "grid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "stream_format.h"
+
+namespace {
+
+constexpr std::uint64_t value_range = std::uint64_t{1} << 32;
+
+// dense is spread in a window exactly D wide: D consecutive values. The
+// clusters sit in a window 8 D wide, so that their gaps show between dense
+// and spread16 rather than on top of full.
+constexpr Shape shapes[] = {
+    {"dense", Layout::spread, 0, 1, 1, "D consecutive values"},
+    {"spread2", Layout::spread, 0, 2, 1, "D values in a window 2 D wide"},
+    {"spread16", Layout::spread, 0, 16, 1, "D values in a window 16 D wide"},
+    {"spread256", Layout::spread, 0, 256, 1, "D values in a window 256 D wide"},
+    {"full", Layout::spread, 0, 0, 1, "D values over [0, 4294967295]"},
+    {"outlier", Layout::outlier, 0, 0, 2,
+     "D - 1 consecutive values and one far away in [0, 4294967295]"},
+    {"clusters4", Layout::clusters, 4, 8, 4,
+     "4 runs of consecutive values in a window 8 D wide"},
+};
+
+// Every stream's seed from the grid's seed and the stream's place in the
+// full grid, so that picking fewer shapes or a smaller D keeps the rest.
+std::uint64_t stream_seed(std::uint64_t grid_seed, std::size_t shape,
+                          std::uint32_t distinct, std::uint32_t trial) {
+  const std::uint64_t place = (std::uint64_t{shape} << 40) |
+                              (std::uint64_t{std::bit_width(distinct)} << 32) |
+                              trial;
+  return split_mix(split_mix(grid_seed) ^ place);
+}
+
+}  // namespace
+
+std::span<const Shape> all_shapes() { return shapes; }
+
+const Shape* find_shape(std::string_view name) {
+  for (const Shape& shape : shapes) {
+    if (name == shape.name) {
+      return &shape;
+    }
+  }
+  return nullptr;
+}
+
+GenerateOptions shape_stream(const Shape& shape, std::uint32_t distinct,
+                             std::uint32_t count, std::uint64_t seed) {
+  const std::uint64_t width =
+      shape.window == 0
+          ? value_range
+          : std::min(value_range, std::uint64_t{shape.window} * distinct);
+  // A place in [0, 2^32 - width], from the seed's top 32 bits.
+  const std::uint64_t low =
+      ((split_mix(seed) >> 32) * (value_range - width + 1)) >> 32;
+  GenerateOptions options;
+  options.count = count;
+  options.distinct = distinct;
+  options.minimum = static_cast<std::uint32_t>(low);
+  options.maximum = static_cast<std::uint32_t>(low + width - 1);
+  options.seed = seed;
+  options.layout = shape.layout;
+  options.clusters = shape.clusters;
+  return options;
+}
+
+std::vector<Cell> plan_grid(const GridOptions& options) {
+  std::vector<Cell> cells;
+  for (const Shape* shape : options.shapes) {
+    const auto shape_index = static_cast<std::size_t>(shape - shapes);
+    for (std::uint64_t distinct = 1; distinct <= options.max_distinct;
+         distinct *= 2) {
+      const auto d = static_cast<std::uint32_t>(distinct);
+      Cell cell{shape, d, d * options.ratio, {}, {}};
+      if (d >= shape->least_distinct) {
+        for (std::uint32_t trial = 0; trial < options.trials; ++trial) {
+          cell.streams.push_back(
+              shape_stream(*shape, d, cell.count,
+                           stream_seed(options.seed, shape_index, d, trial)));
+        }
+      }
+      cells.push_back(std::move(cell));
+    }
+  }
+  return cells;
+}
+
+std::uint64_t grid_bytes(const std::vector<Cell>& cells) {
+  std::uint64_t total = 0;
+  for (const Cell& cell : cells) {
+    total += stream_format::minimum_size(cell.count) * cell.streams.size();
+  }
+  return total;
+}
+
+void run_grid(std::vector<Cell>& cells, unsigned jobs,
+              const std::function<void(std::uint64_t)>& on_progress) {
+  struct Job {
+    Cell* cell;
+    std::size_t trial;
+  };
+  std::vector<Job> work;
+  for (Cell& cell : cells) {
+    cell.results.assign(cell.streams.size(), Measurement{});
+    for (std::size_t trial = 0; trial < cell.streams.size(); ++trial) {
+      work.push_back({&cell, trial});
+    }
+  }
+  // Longest streams first, so that no thread is left with a long one at
+  // the end while the others wait.
+  std::stable_sort(work.begin(), work.end(), [](const Job& a, const Job& b) {
+    return a.cell->count > b.cell->count;
+  });
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::uint64_t> done_bytes{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  unsigned running = std::max(jobs, 1U);
+  auto worker = [&] {
+    std::vector<unsigned char> buffer(std::size_t{1} << 18);
+    for (std::size_t i = next++; i < work.size(); i = next++) {
+      Cell& cell = *work[i].cell;
+      GeneratedStream stream(cell.streams[work[i].trial]);
+      StreamDecoder decoder;
+      // A generated stream cannot fail to read or end early.
+      (void)measure_stream(stream, buffer, decoder,
+                           cell.results[work[i].trial]);
+      done_bytes += stream_format::minimum_size(cell.count);
+    }
+    const std::lock_guard lock(mutex);
+    --running;
+    finished.notify_one();
+  };
+
+  std::vector<std::jthread> threads;
+  for (unsigned j = 0; j < std::max(jobs, 1U); ++j) {
+    threads.emplace_back(worker);
+  }
+  std::unique_lock lock(mutex);
+  while (!finished.wait_for(lock, std::chrono::milliseconds(100),
+                            [&] { return running == 0; })) {
+    on_progress(done_bytes);
+  }
+  on_progress(done_bytes);
+}
+
+double ratio_of(const Measurement& measurement) {
+  return measurement.estimate / measurement.reference;
+}
+
+Quantiles nearest_rank_quantiles(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  auto at_percent = [&](std::size_t percent) {
+    const std::size_t rank = std::max<std::size_t>((percent * n + 99) / 100, 1);
+    return values[rank - 1];
+  };
+  return {at_percent(50), at_percent(5), at_percent(95), values.back()};
+}

@@ -1,0 +1,345 @@
+// range-characterize: how far the range estimate strays from the truth, over
+// a grid of generated streams of every shape or over stream files.
+#include <CLI/CLI.hpp>
+#include <bit>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decimal_option.h"
+#include "exit_status.h"
+#include "grid.h"
+#include "messages.h"
+#include "platform.h"
+#include "plot.h"
+#include "progress.h"
+#include "quote_value.h"
+#include "results.h"
+#include "text_table.h"
+#include "tool_report.h"
+
+namespace {
+
+constexpr std::uint32_t largest_max_distinct = std::uint32_t{1} << 24;
+constexpr std::uint32_t most_trials = 1U << 16;
+constexpr unsigned most_jobs = 1024;
+// The block each stream is read through, as in range-estimate.
+constexpr std::size_t block_size = std::size_t{1} << 18;
+
+[[gnu::format(printf, 1, 2)]] void report(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  report_as("range-characterize", format, arguments);
+  va_end(arguments);
+}
+
+// A file this program writes, written whole and checked when closed. The
+// CSV file is opened before the work starts, so that a bad name fails at
+// once.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    if (file_ != nullptr) {
+      (void)std::fclose(file_);
+    }
+  }
+
+  bool open(const std::string& path) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr || fail();
+  }
+  [[nodiscard]] bool is_open() const { return file_ != nullptr; }
+
+  // Writes `text` and closes the file; false, after reporting why, if
+  // anything failed.
+  bool finish(std::string_view text) {
+    errno = 0;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    errno = 0;
+    if (std::fclose(file_) != 0 && error == 0) {
+      error = errno != 0 ? errno : EIO;
+    }
+    file_ = nullptr;
+    errno = error;
+    return error == 0 || fail();
+  }
+
+ private:
+  bool fail() const {
+    report("cannot write %s: %s", quote_value(path_).c_str(),
+           platform::error_text(errno));
+    return false;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+// A failed write shows in finish_standard_output.
+void write_standard_output(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Flushes standard output and reports a failed write; the exit status to
+// end with given how the run went so far.
+int finish_standard_output(int status) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const Line line = write_error_text(errno != 0 ? errno : EIO);
+    report("%.*s", static_cast<int>(line.size), line.text);
+    return exit_failure;
+  }
+  return status;
+}
+
+int run_grid_mode(const GridOptions& options, unsigned jobs,
+                  const std::string& csv_path, const std::string& plot_path) {
+  OutputFile csv;
+  if (!csv_path.empty() && !csv.open(csv_path)) {
+    return exit_failure;
+  }
+  std::vector<Cell> cells = plan_grid(options);
+  Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
+  run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+  progress.finish(true);
+
+  int status = exit_success;
+  write_standard_output(grid_table(options, cells));
+  if (csv.is_open() && !csv.finish(grid_csv(cells))) {
+    status = exit_failure;
+  }
+  if (!plot_path.empty()) {
+    const PlotFrame frame{
+        "Range estimate ÷ reference: median and 5–95% band over " +
+            counted(options.trials, "trial") + ", " +
+            counted(options.ratio, "value") + " per distinct value",
+        static_cast<double>(options.max_distinct),
+        static_cast<double>(options.ratio)};
+    std::vector<unsigned char> picture;
+    const std::optional<std::string> problem =
+        run_gnuplot(plot_script(*picture_format(plot_path), frame,
+                                grid_plot_series(options, cells)),
+                    picture);
+    OutputFile file;
+    if (problem) {
+      report("%s", problem->c_str());
+      status = exit_failure;
+    } else if (!file.open(plot_path) ||
+               !file.finish({reinterpret_cast<const char*>(picture.data()),
+                             picture.size()})) {
+      status = exit_failure;
+    }
+  }
+  return finish_standard_output(status);
+}
+
+int run_file_mode(const std::vector<std::string>& paths,
+                  const std::string& csv_path) {
+  OutputFile csv;
+  if (!csv_path.empty() && !csv.open(csv_path)) {
+    return exit_failure;
+  }
+  int status = exit_success;
+  std::vector<FileResult> results;
+  std::vector<unsigned char> buffer(block_size);
+  for (const std::string& path : paths) {
+    const std::string name = quote_value(path, path.size());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+      report("%s: cannot open: %s", name.c_str(), platform::error_text(errno));
+      status = exit_failure;
+      continue;
+    }
+    FileStream stream(file);
+    StreamDecoder decoder;
+    FileResult result{path, {}};
+    const int error =
+        measure_stream(stream, buffer, decoder, result.measurement);
+    (void)std::fclose(file);
+    if (error != 0) {
+      report("%s: cannot read: %s", name.c_str(), platform::error_text(error));
+      status = exit_failure;
+    } else if (!decoder.done()) {
+      const Line line = truncated_input_text(decoder.position());
+      report("%s: %.*s", name.c_str(), static_cast<int>(line.size), line.text);
+      status = exit_failure;
+    } else {
+      results.push_back(std::move(result));
+    }
+  }
+  write_standard_output(file_table(results));
+  if (csv.is_open() && !csv.finish(file_csv(results))) {
+    status = exit_failure;
+  }
+  return finish_standard_output(status);
+}
+
+// --shapes' comma-separated names, in the order given, each once.
+std::optional<std::string> parse_shapes(const std::string& text,
+                                        std::vector<const Shape*>& shapes) {
+  shapes.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, comma - start);
+    const Shape* shape = find_shape(name);
+    if (shape == nullptr) {
+      std::string known;
+      for (const Shape& each : all_shapes()) {
+        known += known.empty() ? "" : ", ";
+        known += each.name;
+      }
+      return "--shapes: " + quote_value(name) + " is not a shape; expected " +
+             known;
+    }
+    if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
+      shapes.push_back(shape);
+    }
+    if (comma == text.size()) {
+      return std::nullopt;
+    }
+    start = comma + 1;
+  }
+}
+
+std::string shapes_help() {
+  std::string help = "Shapes to run, comma-separated; default: all of";
+  for (const Shape& shape : all_shapes()) {
+    help += "\n  " + std::string(shape.name) + ": " + shape.description;
+  }
+  return help;
+}
+
+int run(int argc, char** argv) {
+  CLI::App app{
+      "Run the range estimator over seeded streams of every shape, or over "
+      "stream files, and summarise estimate / reference.",
+      "range-characterize"};
+  app.set_version_flag("--version",
+                       "range-characterize " RANGE_CHARACTERIZE_VERSION);
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("range-characterize: ") + error.what() +
+           " (see 'range-characterize --help')\n";
+  });
+
+  GridOptions grid;
+  unsigned jobs = std::max(std::thread::hardware_concurrency(), 1U);
+  std::string shapes_text;
+  std::string csv_path;
+  std::string plot_path;
+  std::vector<std::string> files;
+  CLI::Option* const shapes_option =
+      app.add_option("--shapes", shapes_text, shapes_help())->type_name("LIST");
+  const std::vector<CLI::Option*> grid_options = {
+      shapes_option,
+      add_decimal_option(app, "--max-distinct", grid.max_distinct,
+                         "Largest D, a power of two; D takes every power of "
+                         "two up to it.",
+                         largest_max_distinct)
+          ->default_str(std::to_string(grid.max_distinct)),
+      add_decimal_option(app, "--ratio", grid.ratio,
+                         "Values per distinct value: each stream holds R x D "
+                         "values.")
+          ->default_str(std::to_string(grid.ratio)),
+      add_decimal_option(app, "--trials", grid.trials,
+                         "Streams per shape and D, each with its own seed.",
+                         most_trials)
+          ->default_str(std::to_string(grid.trials)),
+      add_decimal_option(app, "--seed", grid.seed,
+                         "Seed of the whole grid; the same arguments give the "
+                         "same results.")
+          ->default_str(std::to_string(grid.seed)),
+      add_decimal_option(app, "--jobs", jobs, "Threads to run streams on.",
+                         most_jobs)
+          ->default_str("the number of cores"),
+      app.add_option("--plot", plot_path,
+                     "Draw estimate / reference against D into FILE, .svg or "
+                     ".png, with gnuplot.")
+          ->type_name("FILE"),
+  };
+  app.add_option("--csv", csv_path,
+                 "Write a CSV row per stream (or file) into FILE.")
+      ->type_name("FILE");
+  app.add_option("files", files, "Stream files to run instead of the grid.")
+      ->type_name("FILE");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? exit_success : exit_usage;
+  }
+
+  if (!files.empty()) {
+    for (const CLI::Option* option : grid_options) {
+      if (option->count() > 0) {
+        report(
+            "%s applies to the grid of generated streams, not to stream "
+            "files",
+            option->get_name().c_str());
+        return exit_usage;
+      }
+    }
+    return run_file_mode(files, csv_path);
+  }
+
+  if (!std::has_single_bit(grid.max_distinct)) {
+    report(
+        "--max-distinct: %u is not a power of two; expected 1, 2, 4, ... "
+        "up to %u",
+        static_cast<unsigned>(grid.max_distinct),
+        static_cast<unsigned>(largest_max_distinct));
+    return exit_usage;
+  }
+  const std::uint64_t values = std::uint64_t{grid.ratio} * grid.max_distinct;
+  if (grid.ratio == 0 || values > UINT32_MAX) {
+    report(
+        "--ratio %u with --max-distinct %u asks for streams of %llu "
+        "values; expected 1 to 4294967295",
+        static_cast<unsigned>(grid.ratio),
+        static_cast<unsigned>(grid.max_distinct),
+        static_cast<unsigned long long>(values));
+    return exit_usage;
+  }
+  if (grid.trials == 0 || jobs == 0) {
+    report("%s: 0 is too few; expected at least 1",
+           grid.trials == 0 ? "--trials" : "--jobs");
+    return exit_usage;
+  }
+  if (shapes_option->count() == 0) {
+    for (const Shape& shape : all_shapes()) {
+      grid.shapes.push_back(&shape);
+    }
+  } else if (const auto problem = parse_shapes(shapes_text, grid.shapes)) {
+    report("%s", problem->c_str());
+    return exit_usage;
+  }
+  if (!plot_path.empty() && !picture_format(plot_path)) {
+    report("--plot: %s does not end in .svg or .png",
+           quote_value(plot_path).c_str());
+    return exit_usage;
+  }
+  return run_grid_mode(grid, jobs, csv_path, plot_path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A gnuplot that dies early must not take this program with it.
+  platform::report_broken_pipes();
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    report("%s", error.what());
+    return exit_failure;
+  }
+}

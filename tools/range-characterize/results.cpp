@@ -1,0 +1,147 @@
+#include "results.h"
+
+#include <cstdio>
+
+#include "quote_value.h"
+#include "text_table.h"
+
+namespace {
+
+std::vector<std::string> quantile_cells(const Quantiles& q) {
+  return {format_ratio(q.median), format_ratio(q.p5), format_ratio(q.p95),
+          format_ratio(q.maximum)};
+}
+
+std::vector<double> ratios(const std::vector<Measurement>& results) {
+  std::vector<double> values;
+  values.reserve(results.size());
+  for (const Measurement& measurement : results) {
+    values.push_back(ratio_of(measurement));
+  }
+  return values;
+}
+
+// A file name as typed, unless bytes in it would upset a terminal or the
+// table's columns.
+std::string display_name(const std::string& name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      return quote_value(name, name.size());
+    }
+  }
+  return name;
+}
+
+std::string minimum_maximum_fields(const Measurement& m) {
+  // A stream with no values shows the estimator nothing.
+  if (m.count == 0) {
+    return ",";
+  }
+  return std::to_string(m.minimum) + "," + std::to_string(m.maximum);
+}
+
+std::string whole(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string grid_table(const GridOptions& options,
+                       const std::vector<Cell>& cells) {
+  TextTable table({"shape", "distinct", "count", "median", "p5", "p95", "max"});
+  for (const Cell& cell : cells) {
+    std::vector<std::string> row = {cell.shape->name,
+                                    std::to_string(cell.distinct),
+                                    std::to_string(cell.count)};
+    if (cell.skipped()) {
+      row.push_back(
+          "skipped: " + std::string(cell.shape->name) + " needs at least " +
+          std::to_string(cell.shape->least_distinct) + " distinct values");
+    } else {
+      for (std::string& text :
+           quantile_cells(nearest_rank_quantiles(ratios(cell.results)))) {
+        row.push_back(std::move(text));
+      }
+    }
+    table.add_row(std::move(row));
+  }
+  return "estimate / reference over " + counted(options.trials, "trial") +
+         " a row, " + counted(options.ratio, "value") +
+         " per distinct value, seed " + std::to_string(options.seed) + "\n" +
+         table.render();
+}
+
+std::string grid_csv(const std::vector<Cell>& cells) {
+  std::string csv =
+      "shape,layout,distinct,count,low,high,seed,minimum,maximum,estimate,"
+      "reference\n";
+  for (const Cell& cell : cells) {
+    for (std::size_t i = 0; i < cell.streams.size(); ++i) {
+      const GenerateOptions& options = cell.streams[i];
+      const Measurement& m = cell.results[i];
+      csv += std::string(cell.shape->name) + "," + layout_name(options) + "," +
+             std::to_string(options.distinct) + "," +
+             std::to_string(options.count) + "," +
+             std::to_string(options.minimum) + "," +
+             std::to_string(options.maximum) + "," +
+             std::to_string(options.seed) + "," + minimum_maximum_fields(m) +
+             "," + whole(m.estimate) + "," + std::to_string(m.reference) + "\n";
+    }
+  }
+  return csv;
+}
+
+std::vector<PlotSeries> grid_plot_series(const GridOptions& options,
+                                         const std::vector<Cell>& cells) {
+  std::vector<PlotSeries> series;
+  for (const Shape* shape : options.shapes) {
+    PlotSeries line{shape->name, {}};
+    for (const Cell& cell : cells) {
+      if (cell.shape == shape && !cell.skipped()) {
+        const Quantiles q = nearest_rank_quantiles(ratios(cell.results));
+        line.points.push_back(
+            {static_cast<double>(cell.distinct), q.median, q.p5, q.p95});
+      }
+    }
+    series.push_back(std::move(line));
+  }
+  return series;
+}
+
+std::string file_table(const std::vector<FileResult>& files) {
+  TextTable table({"file", "count", "reference", "estimate", "ratio"});
+  std::vector<double> values;
+  for (const FileResult& file : files) {
+    const Measurement& m = file.measurement;
+    std::string ratio = "n/a";
+    if (m.reference > 0) {
+      values.push_back(ratio_of(m));
+      ratio = format_ratio(values.back());
+    }
+    table.add_row({display_name(file.name), std::to_string(m.count),
+                   std::to_string(m.reference), whole(m.estimate), ratio});
+  }
+  std::string text = table.render();
+  if (values.empty()) {
+    return text + "no file has a reference above 0\n";
+  }
+  const Quantiles q = nearest_rank_quantiles(values);
+  return text + "estimate / reference over " + counted(values.size(), "file") +
+         " with a reference above 0: median " + format_ratio(q.median) +
+         ", p5 " + format_ratio(q.p5) + ", p95 " + format_ratio(q.p95) +
+         ", max " + format_ratio(q.maximum) + "\n";
+}
+
+std::string file_csv(const std::vector<FileResult>& files) {
+  std::string csv = "file,count,minimum,maximum,estimate,reference\n";
+  for (const FileResult& file : files) {
+    const Measurement& m = file.measurement;
+    csv += csv_field(file.name) + "," + std::to_string(m.count) + "," +
+           minimum_maximum_fields(m) + "," + whole(m.estimate) + "," +
+           std::to_string(m.reference) + "\n";
+  }
+  return csv;
+}
