@@ -1,6 +1,7 @@
 #include "distinct_counter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <new>
 
@@ -14,34 +15,45 @@ namespace {
 constexpr std::size_t bitmap_words = std::size_t{1} << 26;
 constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 
-// Values a thread picks from the block before marking them: its own
-// stretch to prefetch over, held on its stack.
-constexpr std::size_t picked_values = 4096;
-
 // How far ahead the bitmap word is prefetched: enough misses in flight to
 // cover the memory's latency.
 constexpr std::size_t prefetch_distance = 16;
 
 // Sets the bits of `count` values, none of whose words another thread
-// writes at the same time.
-void set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
-              std::size_t count) {
+// writes at the same time. Returns how many bits were not set before: the
+// word is loaded for the OR anyway, so the count costs no pass over the
+// bitmap at the end.
+std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
+                       std::size_t count) {
+  std::uint64_t added = 0;
+  auto set = [&](std::uint32_t value) {
+    std::uint64_t& word = bitmap[value >> 6];
+    const unsigned bit = value & 63;
+    added += ~word >> bit & 1;
+    word |= std::uint64_t{1} << bit;
+  };
   std::size_t i = 0;
   for (; i + prefetch_distance < count; ++i) {
     __builtin_prefetch(bitmap + (values[i + prefetch_distance] >> 6), 1);
-    bitmap[values[i] >> 6] |= std::uint64_t{1} << (values[i] & 63);
+    set(values[i]);
   }
   for (; i < count; ++i) {
-    bitmap[values[i] >> 6] |= std::uint64_t{1} << (values[i] & 63);
+    set(values[i]);
   }
+  return added;
 }
 
 }  // namespace
 
 DistinctCounter::DistinctCounter(unsigned threads)
-    : threads_(std::bit_floor(threads == 0 ? Team::default_size() : threads)),
-      shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))) {
+    : threads_(std::bit_floor(std::min(
+          threads == 0 ? Team::default_size() : threads, max_threads))),
+      shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
+      part_added_(threads_) {
   block_.resize(block_values);
+  if (threads_ > 1) {
+    grouped_.resize(block_values);
+  }
 }
 
 DistinctCounter::~DistinctCounter() {
@@ -90,28 +102,46 @@ void DistinctCounter::mark_block() {
     }
   }
   if (team_) {
+    team_->run([this](unsigned slice) { group_slice(slice); });
     team_->run([this](unsigned part) { mark_part(part); });
   } else {
-    set_bits(bitmap_, block_.data(), used_);
+    part_added_[0] += set_bits(bitmap_, block_.data(), used_);
   }
   used_ = 0;
 }
 
-void DistinctCounter::mark_part(unsigned part) {
-  // Every thread reads the whole block and keeps its own values, without a
-  // branch on which part a value is in.
-  std::uint32_t picked[picked_values];
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < used_; ++i) {
-    const std::uint32_t value = block_[i];
-    picked[kept] = value;
-    kept += static_cast<std::size_t>((std::uint64_t{value} >> shift_) == part);
-    if (kept == picked_values) {
-      set_bits(bitmap_, picked, kept);
-      kept = 0;
-    }
+void DistinctCounter::group_slice(unsigned slice) {
+  // Slice `slice` of the block, copied into grouped_ at the same place with
+  // its values grouped by part: one read and one write of each value, where
+  // every thread filtering the whole block would read it once per thread.
+  const std::size_t begin = used_ * slice / threads_;
+  const std::size_t end = used_ * (slice + 1) / threads_;
+  std::size_t* const starts = group_starts_[slice].data();
+  std::fill_n(starts, threads_ + 1, std::size_t{0});
+  for (std::size_t i = begin; i < end; ++i) {
+    ++starts[(std::uint64_t{block_[i]} >> shift_) + 1];
   }
-  set_bits(bitmap_, picked, kept);
+  starts[0] = begin;
+  for (unsigned part = 0; part < threads_; ++part) {
+    starts[part + 1] += starts[part];
+  }
+  std::array<std::size_t, max_threads> next{};
+  std::copy_n(starts, threads_, next.begin());
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint32_t value = block_[i];
+    grouped_[next[std::uint64_t{value} >> shift_]++] = value;
+  }
+}
+
+void DistinctCounter::mark_part(unsigned part) {
+  std::uint64_t added = 0;
+  for (unsigned slice = 0; slice < threads_; ++slice) {
+    const std::size_t* const starts = group_starts_[slice].data();
+    added += set_bits(bitmap_, grouped_.data() + starts[part],
+                      starts[part + 1] - starts[part]);
+  }
+  // Each part's total is written by its own thread only.
+  part_added_[part] += added;
 }
 
 std::uint64_t DistinctCounter::count() {
@@ -122,24 +152,9 @@ std::uint64_t DistinctCounter::count() {
                                       block_.begin());
   }
   mark_block();
-  std::vector<std::uint64_t> totals(threads_);
-  auto count_part = [&](unsigned part) {
-    const std::size_t words = bitmap_words / threads_;
-    const std::uint64_t* word = bitmap_ + part * words;
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-      total += static_cast<std::uint64_t>(std::popcount(word[i]));
-    }
-    totals[part] = total;
-  };
-  if (team_) {
-    team_->run(count_part);
-  } else {
-    count_part(0);
-  }
   std::uint64_t total = 0;
-  for (const std::uint64_t part_total : totals) {
-    total += part_total;
+  for (const std::uint64_t added : part_added_) {
+    total += added;
   }
   // Given back at once, before the caller writes its report.
   team_.reset();

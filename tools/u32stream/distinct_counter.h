@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,17 +13,19 @@
 // bitmap (one bit per possible value) and one fixed block, whatever the
 // number of values. Values are gathered into the block; a stream that fits
 // in one block is sorted there and never needs the bitmap. Past that the
-// block's values go into the bitmap on several threads, each owning the
-// values with the same high bits, so no two threads write the same word.
+// block's values go into the bitmap on several threads: each groups a slice
+// of the block by the values' high bits, then each marks the values of one
+// group from every slice, so no two threads write the same word.
 class DistinctCounter {
  public:
   // Values gathered before they go to the bitmap: 1 MiB, small enough to
-  // stay in the shared cache while every thread reads it, large enough that
-  // the threads meet rarely. A stream of no more never needs the bitmap.
+  // stay in the shared cache while the threads group and mark it, large
+  // enough that they meet rarely. A stream of no more never needs the bitmap.
   static constexpr std::size_t block_values = std::size_t{1} << 18;
 
-  // `threads` is rounded down to a power of two; 0 picks one from the
-  // machine's cores.
+  // `threads`, at most max_threads, is rounded down to a power of two; 0
+  // picks one from the machine's cores.
+  static constexpr unsigned max_threads = 64;
   explicit DistinctCounter(unsigned threads = 0);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
@@ -39,12 +42,20 @@ class DistinctCounter {
 
  private:
   void mark_block();
+  void group_slice(unsigned slice);
   void mark_part(unsigned part);
 
   unsigned threads_;
   unsigned shift_;  // value >> shift_ is the part a value belongs to
   std::vector<std::uint32_t> block_;
   std::size_t used_ = 0;
+  // The block's values grouped by part, slice by slice, and where each
+  // slice's group for each part starts (and, one past, ends).
+  std::vector<std::uint32_t> grouped_;
+  std::array<std::array<std::size_t, max_threads + 1>, max_threads>
+      group_starts_{};
   std::uint64_t* bitmap_ = nullptr;
+  // Bits each part has set in the bitmap, so far.
+  std::vector<std::uint64_t> part_added_;
   std::unique_ptr<Team> team_;
 };
