@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "escaped_byte.h"
 #include "platform.h"
 #include "stream_format.h"
 #include "version.h"
@@ -24,27 +25,19 @@ namespace {
   return line;
 }
 
-// An argument as it can be shown on a terminal: bytes outside printable
-// ASCII as \xNN, at most `limit` bytes of it, "..." where it was cut.
+// An argument as it can be shown in single quotes on a terminal (see
+// escape_byte), at most `limit` bytes of it, "..." where it was cut.
 struct Shown {
   char text[4 * 64 + 4];
 };
 
 Shown shown(std::string_view argument) {
   constexpr std::size_t limit = 64;
-  static constexpr char digits[] = "0123456789abcdef";
   Shown result{};
   std::size_t size = 0;
   for (std::size_t i = 0; i < argument.size() && i < limit; ++i) {
-    const auto byte = static_cast<unsigned char>(argument[i]);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\'' && byte != '\\') {
-      result.text[size++] = static_cast<char>(byte);
-    } else {
-      result.text[size++] = '\\';
-      result.text[size++] = 'x';
-      result.text[size++] = digits[byte >> 4];
-      result.text[size++] = digits[byte & 0xf];
-    }
+    size += escape_byte(static_cast<unsigned char>(argument[i]), true,
+                        result.text + size);
   }
   if (argument.size() > limit) {
     for (const char dot : {'.', '.', '.'}) {

@@ -1,21 +1,14 @@
 #include "quote_value.h"
 
+#include "escaped_byte.h"
+
 namespace {
 
-// Bytes outside printable ASCII become \xNN; so do the quote and the
-// backslash when `quoting`, so that a quoted value reads back unambiguously.
 void append_escaped(std::string& result, std::string_view text, bool quoting) {
-  static constexpr char digits[] = "0123456789abcdef";
+  char shown[4];
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool special = c == '\\' || c == '\'';
-    if (byte >= 0x20 && byte < 0x7f && !(quoting && special)) {
-      result += c;
-    } else {
-      result += "\\x";
-      result += digits[byte >> 4];
-      result += digits[byte & 0xf];
-    }
+    result.append(shown,
+                  escape_byte(static_cast<unsigned char>(c), quoting, shown));
   }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+// How one byte of outside text (an argument, a token) is shown on a
+// terminal: itself when it is printable ASCII, else \xNN, so that no control
+// byte reaches the terminal and a NUL ends nothing. With `quoting`, the
+// single quote and the backslash are \xNN too, so a value shown in single
+// quotes reads back unambiguously. Writes 1 or 4 characters to `out` and
+// returns how many; it allocates nothing, for range-estimate's sake.
+inline std::size_t escape_byte(unsigned char byte, bool quoting, char* out) {
+  static constexpr char digits[] = "0123456789abcdef";
+  const bool special = byte == '\\' || byte == '\'';
+  if (byte >= 0x20 && byte < 0x7f && !(quoting && special)) {
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = digits[byte >> 4];
+  out[3] = digits[byte & 0xf];
+  return 4;
+}
