@@ -33,10 +33,10 @@ int answer(const CommandLine& command, TextSink& output, TextSink& errors) {
     return report_error(errors, bad_argument_text(argument, is_file),
                         exit_usage);
   }
-  const Line version = version_line();
-  return write_output(
-      command.request == Request::help ? help_text() : version.view(), output,
-      errors);
+  if (command.request == Request::help) {
+    return write_output(help_text(), output, errors);
+  }
+  return write_output(version_line().view(), output, errors);
 }
 
 int refuse_terminal_input(TextSink& errors) {
