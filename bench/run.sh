@@ -49,16 +49,8 @@ declare -A commands=(
   [per_field_file]="$per_field < $stream"
 )
 order=(estimate_file bare_file estimate_pipe bare_pipe per_field_file)
-declare -A times
-for ((run = 0; run < runs; run++)); do
-  for name in "${order[@]}"; do
-    # The per-field baseline is slow; three runs of it are plenty.
-    if [ "$name" = per_field_file ] && [ "$run" -ge 3 ]; then continue; fi
-    times[$name]+="$(seconds "${commands[$name]}") "
-  done
-done
-declare -A med
-medians
+# The per-field baseline is slow; three runs of it are plenty.
+time_commands per_field_file=3
 
 rss_kib() { /usr/bin/time -f %M "$estimate" < "$1" 2>&1 >/dev/null | tail -1; }
 

@@ -1,5 +1,6 @@
-# Shared by the benchmark scripts (sourced): timing one command line, the
-# median of a column of figures, and the machine they were measured on.
+# Shared by the benchmark scripts (sourced): timing one command line, timing
+# a set of them in turn, the median of a column of figures, and the machine
+# they were measured on.
 
 # Seconds, to the microsecond, that one command line takes.
 seconds() {
@@ -28,4 +29,24 @@ medians() {
     raw=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
     med[$name]=$(echo "scale=6; r = $raw - $overhead; if (r < 0.000001) r = 0.000001; r" | bc)
   done
+}
+
+# Times the command line commands[name] of each name in `order`, `runs`
+# times, the names alternating so that a drift of the machine's speed
+# touches them all alike; then sets med[name] as medians does. An argument
+# NAME=N times NAME at most N times, for a slow baseline.
+time_commands() {
+  declare -gA times med
+  local -A most=()
+  local limit run name
+  for limit in "$@"; do
+    most[${limit%=*}]=${limit#*=}
+  done
+  for ((run = 0; run < runs; run++)); do
+    for name in "${order[@]}"; do
+      if [ -n "${most[$name]:-}" ] && [ "$run" -ge "${most[$name]}" ]; then continue; fi
+      times[$name]+="$(seconds "${commands[$name]}") "
+    done
+  done
+  medians
 }

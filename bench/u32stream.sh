@@ -74,14 +74,7 @@ declare -A commands=(
 )
 order=(wc_text encode_reference encode_counting encode_plain_reference encode_plain_counting
        wc_decoded decode bitmap_counter info)
-declare -A times
-for ((run = 0; run < runs; run++)); do
-  for name in "${order[@]}"; do
-    times[$name]+="$(seconds "${commands[$name]}") "
-  done
-done
-declare -A med
-medians
+time_commands
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
