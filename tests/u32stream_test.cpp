@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "distinct_counter.h"
+#include "team.h"
 #include "test_support.h"
 #include "value_generator.h"
 #include "value_store.h"
@@ -464,8 +467,28 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
   };
   ValueStore store;
   const std::uint32_t total = 3'500'000;
-  for (std::uint32_t i = 0; i < total; ++i) {
+  // Filled all three ways, each across a chunk's end: one at a time, by
+  // spans, and by room made first and filled out of order, as the
+  // parser's threads fill it.
+  const std::uint32_t appended = 1'200'000;
+  const std::uint32_t made_room = 2'300'000;
+  for (std::uint32_t i = 0; i < appended; ++i) {
     store.push_back(value_at(i));
+  }
+  std::vector<std::uint32_t> span;
+  for (std::uint32_t i = appended; i < made_room; ++i) {
+    span.push_back(value_at(i));
+  }
+  store.append(span);
+  const std::uint64_t room = store.extend(total - made_room);
+  EXPECT_EQ(room, made_room);
+  const std::uint32_t half = made_room + (total - made_room) / 2;
+  for (const auto& [from, to] : {std::pair{half, total}, {made_room, half}}) {
+    span.clear();
+    for (std::uint32_t i = from; i < to; ++i) {
+      span.push_back(value_at(i));
+    }
+    store.write_at(from, span);
   }
   store.push_back(UINT32_MAX);
   EXPECT_EQ(store.size(), total + 1);
@@ -498,6 +521,29 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
         first);
     EXPECT_TRUE(same) << first;
     EXPECT_EQ(at, total + 1) << first;
+  }
+}
+
+// Every job runs each part exactly once and is over when run() returns,
+// whether the team's threads are still watching for work (jobs back to
+// back) or have gone to sleep (a pause longer than they watch).
+TEST(Team, RunsEveryPartOnceAJob) {
+  constexpr unsigned parts = 4;
+  Team team(parts);
+  std::vector<unsigned> runs(parts * 64);  // a cache line apart
+  for (unsigned job = 1; job <= 300; ++job) {
+    team.run([&](unsigned part) {
+      if (job % 100 == 0 && part == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ++runs[part * 64];
+    });
+    for (unsigned part = 0; part < parts; ++part) {
+      ASSERT_EQ(runs[part * 64], job) << "part " << part;
+    }
+    if (job % 100 == 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 }
 

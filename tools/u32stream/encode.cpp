@@ -20,7 +20,7 @@
 namespace {
 
 // Large reads: the parser's threads get large pieces and meet less often.
-constexpr std::size_t block_size = std::size_t{4} << 20;
+constexpr std::size_t block_size = std::size_t{16} << 20;
 
 // Counts distinct values on a thread of its own while the text is still
 // being read, so that the count is ready soon after the last value.

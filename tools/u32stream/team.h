@@ -1,7 +1,9 @@
 #pragma once
 
-#include <barrier>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -18,26 +20,28 @@ class Team {
     return cores == 0 ? 1 : cores < 8 ? cores : 8;
   }
 
-  explicit Team(unsigned size)
-      : start_(static_cast<std::ptrdiff_t>(size)),
-        finish_(static_cast<std::ptrdiff_t>(size)) {
+  explicit Team(unsigned size) {
     for (unsigned part = 1; part < size; ++part) {
       threads_.emplace_back([this, part] {
+        std::uint64_t seen = 0;
         for (;;) {
-          start_.arrive_and_wait();
-          if (stopping_) {
+          seen = await_change(generation_, seen);
+          if (stopping_.load(std::memory_order_relaxed)) {
             return;
           }
           (*job_)(part);
-          finish_.arrive_and_wait();
+          if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            running_.notify_one();
+          }
         }
       });
     }
   }
 
   ~Team() {
-    stopping_ = true;
-    start_.arrive_and_wait();
+    stopping_.store(true, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
   }
 
   Team(const Team&) = delete;
@@ -47,16 +51,49 @@ class Team {
   // returns when all are done.
   void run(const std::function<void(unsigned)>& job) {
     job_ = &job;
-    start_.arrive_and_wait();
+    const auto helpers = static_cast<unsigned>(threads_.size());
+    running_.store(helpers, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
     job(0);
-    finish_.arrive_and_wait();
+    for (unsigned left = running_.load(std::memory_order_acquire); left != 0;
+         left = running_.load(std::memory_order_acquire)) {
+      await_change(running_, left);
+    }
   }
 
  private:
-  // The barriers order job_ and stopping_ and every part's writes.
-  std::barrier<> start_;
-  std::barrier<> finish_;
+  // Waits until `value` is no longer `seen` and returns what it became.
+  // Jobs follow each other within microseconds, while waking a sleeping
+  // thread can take far longer, so it watches a while before sleeping.
+  template <typename T>
+  static T await_change(const std::atomic<T>& value, T seen) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (unsigned spin = 1;; ++spin) {
+      const T now = value.load(std::memory_order_acquire);
+      if (now != seen) {
+        return now;
+      }
+      if (spin % 64 == 0 && std::chrono::steady_clock::now() > deadline) {
+        break;
+      }
+      std::this_thread::yield();
+    }
+    for (;;) {
+      value.wait(seen, std::memory_order_acquire);
+      const T now = value.load(std::memory_order_acquire);
+      if (now != seen) {
+        return now;
+      }
+    }
+  }
+
+  // generation_ orders job_ and stopping_ before each job's start; running_
+  // orders every part's writes before run() returns.
+  std::atomic<std::uint64_t> generation_ = 0;
+  std::atomic<unsigned> running_ = 0;
+  std::atomic<bool> stopping_ = false;
   const std::function<void(unsigned)>* job_ = nullptr;
-  bool stopping_ = false;
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };

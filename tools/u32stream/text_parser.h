@@ -77,7 +77,7 @@ class TextParser {
   bool fail(std::string problem);
 
   // What one thread found in its piece of a block.
-  struct Piece {
+  struct alignas(64) Piece {  // a cache line of its own: no false sharing
     std::vector<std::uint32_t> values;
     NumberScan found;
   };
