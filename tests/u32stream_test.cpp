@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -416,17 +418,25 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
   const CounterCase& row = GetParam();
   const std::vector<std::uint32_t> values = awkward_values(row.values);
   const std::uint64_t expected = model_distinct(values);
-  for (const unsigned threads : {1U, 2U, 8U}) {
+  std::vector<std::span<const std::uint32_t>> pieces;
+  for (std::size_t at = 0, piece = 0; at < values.size(); ++piece) {
+    const std::size_t size =
+        std::min(row.pieces[piece % row.pieces.size()], values.size() - at);
+    pieces.push_back(std::span(values).subspan(at, size));
+    at += size;
+  }
+  for (const unsigned threads : {1U, 2U, 3U, 8U}) {
     SCOPED_TRACE(threads);
     DistinctCounter counter(threads);
-    std::size_t at = 0;
-    for (std::size_t piece = 0; at < values.size(); ++piece) {
-      const std::size_t size =
-          std::min(row.pieces[piece % row.pieces.size()], values.size() - at);
-      counter.add(std::span(values).subspan(at, size));
-      at += size;
+    for (const std::span<const std::uint32_t> piece : pieces) {
+      counter.add(piece);
     }
     EXPECT_EQ(counter.count(), expected);
+    // The same values all at hand, counted at once.
+    unsigned readied = 0;
+    EXPECT_EQ(DistinctCounter(threads).count_held(pieces, [&] { ++readied; }),
+              expected);
+    EXPECT_EQ(readied, 1U);
   }
 }
 
@@ -444,6 +454,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CounterCase>& row) {
       return row.param.name;
     });
+
+// More values than the scratch may hold are refused before anything is
+// counted: the same span over and over, so nothing is copied.
+TEST(DistinctCounter, RefusesToHoldMoreThanItsScratch) {
+  const std::vector<std::uint32_t> values(std::size_t{1} << 20, 5);
+  const std::vector<std::span<const std::uint32_t>> spans(
+      DistinctCounter::held_maximum / values.size() + 1, std::span(values));
+  bool readied = false;
+  EXPECT_THROW(
+      (void)DistinctCounter(2).count_held(spans, [&] { readied = true; }),
+      std::bad_alloc);
+  EXPECT_FALSE(readied);
+}
 
 TEST(DistinctCounter, ReadsEncodedValues) {
   const std::vector<std::uint32_t> values = awkward_values(block + 5000);
@@ -544,6 +567,38 @@ TEST(Team, RunsEveryPartOnceAJob) {
     if (job % 100 == 50) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+}
+
+// A part that throws (out of memory) makes run() throw the same once
+// every other part is done with what the caller is about to unwind; the
+// team runs the next job as before.
+TEST(Team, ThrowsWhatAPartThrewOnceAllAreDone) {
+  for (const unsigned thrower : {0U, 2U}) {
+    SCOPED_TRACE(thrower);
+    constexpr unsigned parts = 4;
+    Team team(parts);
+    std::vector<std::atomic<bool>> done(parts);
+    bool all_done_when_thrown = false;
+    try {
+      team.run([&](unsigned part) {
+        if (part == thrower) {
+          throw std::bad_alloc();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done[part] = true;
+      });
+    } catch (const std::bad_alloc&) {
+      all_done_when_thrown = true;
+      for (unsigned part = 0; part < parts; ++part) {
+        all_done_when_thrown =
+            all_done_when_thrown && (part == thrower || done[part]);
+      }
+    }
+    EXPECT_TRUE(all_done_when_thrown);
+    std::atomic<unsigned> ran = 0;
+    team.run([&](unsigned) { ++ran; });
+    EXPECT_EQ(ran, parts);
   }
 }
 

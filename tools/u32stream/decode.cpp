@@ -62,11 +62,16 @@ class LineWriter final : public ValueSink {
       texts_.resize(Team::default_size());
     }
     const std::size_t parts = texts_.size();
+    // The room is made on this thread, so that the threads never allocate.
+    for (std::size_t part = 0; part < parts; ++part) {
+      const std::size_t size =
+          count * (part + 1) / parts - count * part / parts;
+      texts_[part].resize(size * 11 + decimal_digits::line_room);
+    }
     team_->run([&](unsigned part) {
       const std::size_t first = count * part / parts;
       const std::size_t size = count * (part + 1) / parts - first;
       std::vector<unsigned char>& text = texts_[part];
-      text.resize(size * 11 + decimal_digits::line_room);
       const unsigned char* end = decimal_digits::write_encoded_lines(
           bytes + first * stream_format::field_size, size, text.data());
       text.resize(static_cast<std::size_t>(end - text.data()));
@@ -99,11 +104,17 @@ int run_decode() {
       return exit_failure;
     }
   } catch (const std::bad_alloc&) {
-    report(
-        "out of memory holding the values of a stream read from a pipe "
-        "(4 bytes each, %u so far); decode a file (decode < FILE) to write "
-        "them as they are read",
-        static_cast<unsigned>(decoder.position().values_read));
+    if (sink.direct()) {
+      report(
+          "out of memory for the few MiB of text that decode formats at a "
+          "time");
+    } else {
+      report(
+          "out of memory holding the values of a stream read from a pipe "
+          "(4 bytes each, %u so far); decode a file (decode < FILE) to write "
+          "them as they are read",
+          static_cast<unsigned>(decoder.position().values_read));
+    }
     return exit_failure;
   }
   if (!input.read_rest(decoder)) {

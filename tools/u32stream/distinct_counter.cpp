@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform.h"
 #include "stream_format.h"
@@ -43,12 +46,59 @@ std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
   return added;
 }
 
+// count_held's groups: by the top 10 bits, so that a group's bitmap, 2^22
+// bits (512 KiB), stays in a core's own cache while its values are marked.
+constexpr unsigned group_shift = 22;
+constexpr std::size_t group_count = std::size_t{1} << (32 - group_shift);
+constexpr std::size_t group_words = (std::size_t{1} << group_shift) / 64;
+
+// Memory from allocate_pages, given back when it goes.
+class Pages {
+ public:
+  explicit Pages(std::size_t size)
+      : size_(size), pages_(platform::allocate_pages(size)) {
+    if (pages_ == nullptr) {
+      throw std::bad_alloc();
+    }
+  }
+  ~Pages() { platform::release_pages(pages_, size_); }
+  Pages(const Pages&) = delete;
+  Pages& operator=(const Pages&) = delete;
+  [[nodiscard]] void* get() const { return pages_; }
+
+ private:
+  std::size_t size_;
+  void* pages_;
+};
+
+// Calls visit(span) for the values from index `begin` to `end` of the
+// values in `spans`, taken as one sequence.
+template <typename Visit>
+void visit_range(std::span<const std::span<const std::uint32_t>> spans,
+                 std::uint64_t begin, std::uint64_t end, Visit&& visit) {
+  std::uint64_t at = 0;  // index of the first value of the span
+  for (const std::span<const std::uint32_t> span : spans) {
+    const std::uint64_t span_end = at + span.size();
+    if (span_end > begin && at < end) {
+      const std::uint64_t from = std::max(begin, at);
+      const std::uint64_t to = std::min(end, span_end);
+      visit(span.subspan(static_cast<std::size_t>(from - at),
+                         static_cast<std::size_t>(to - from)));
+    }
+    at = span_end;
+  }
+}
+
 }  // namespace
 
 DistinctCounter::DistinctCounter(unsigned threads)
     : threads_(std::bit_floor(std::min(
           threads == 0 ? Team::default_size() : threads, max_threads))),
       shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
+      held_threads_(threads != 0
+                        ? std::min(threads, max_threads)
+                        : std::clamp(std::thread::hardware_concurrency(), 1U,
+                                     max_threads)),
       part_added_(threads_) {
   block_.resize(block_values);
   if (threads_ > 1) {
@@ -161,4 +211,132 @@ std::uint64_t DistinctCounter::count() {
   platform::release_pages(bitmap_, bitmap_bytes);
   bitmap_ = nullptr;
   return total;
+}
+
+std::uint64_t DistinctCounter::count_held(
+    std::span<const std::span<const std::uint32_t>> spans,
+    const std::function<void()>& ready) {
+  std::uint64_t total = 0;
+  for (const std::span<const std::uint32_t> span : spans) {
+    total += span.size();
+  }
+  if (total <= block_values) {
+    // Sorted in the block, which is had already.
+    if (ready) {
+      ready();
+    }
+    for (const std::span<const std::uint32_t> span : spans) {
+      add(span);
+    }
+    return count();
+  }
+  if (total > held_maximum) {
+    throw std::bad_alloc();  // more scratch than the bitmap it replaces
+  }
+
+  // All the memory first, so that nothing fails once the count begins.
+  const auto size = static_cast<std::size_t>(total);
+  const Pages scratch_pages(size * sizeof(std::uint32_t));
+  auto* const scratch = static_cast<std::uint32_t*>(scratch_pages.get());
+  // Every core: the passes read and write in order, and each core's
+  // caches and memory requests add to the pace, past the eight that the
+  // bitmap's threads stop at.
+  const unsigned parts = held_threads_;
+  Team team(parts);
+  // Each part's count of values in each group, then where the part's next
+  // value of the group goes.
+  std::vector<std::size_t> next(std::size_t{parts} * group_count);
+  std::vector<std::size_t> group_starts(group_count + 1);
+  // Each part's values of each group, gathered a cache line at a time and
+  // written out whole: a value written straight to one of a thousand
+  // places misses the cache almost every time.
+  constexpr std::size_t line_values = 16;
+  struct alignas(64) Line {
+    std::uint32_t values[line_values];
+  };
+  std::vector<Line> lines(std::size_t{parts} * group_count);
+  std::vector<std::uint8_t> filled(std::size_t{parts} * group_count);
+  std::vector<std::uint64_t> bitmaps(std::size_t{parts} * group_words);
+  std::vector<std::uint64_t> part_added(parts);
+  if (ready) {
+    ready();
+  }
+
+  auto share = [&](unsigned part, auto&& visit) {
+    visit_range(spans, total * part / parts, total * (part + 1) / parts, visit);
+  };
+  team.run([&](unsigned part) {
+    std::size_t* const counts = next.data() + std::size_t{part} * group_count;
+    share(part, [counts](std::span<const std::uint32_t> values) {
+      for (const std::uint32_t value : values) {
+        ++counts[value >> group_shift];
+      }
+    });
+  });
+  // Group by group, and within a group part by part.
+  std::size_t position = 0;
+  for (std::size_t group = 0; group < group_count; ++group) {
+    group_starts[group] = position;
+    for (unsigned part = 0; part < parts; ++part) {
+      std::size_t& slot = next[std::size_t{part} * group_count + group];
+      const std::size_t count = slot;
+      slot = position;
+      position += count;
+    }
+  }
+  group_starts[group_count] = position;
+
+  team.run([&](unsigned part) {
+    std::size_t* const slots = next.data() + std::size_t{part} * group_count;
+    Line* const part_lines = lines.data() + std::size_t{part} * group_count;
+    std::uint8_t* const part_filled =
+        filled.data() + std::size_t{part} * group_count;
+    share(part, [&](std::span<const std::uint32_t> values) {
+      for (const std::uint32_t value : values) {
+        const std::size_t group = value >> group_shift;
+        Line& line = part_lines[group];
+        line.values[part_filled[group]++] = value;
+        if (part_filled[group] == line_values) {
+          std::memcpy(scratch + slots[group], line.values, sizeof line);
+          slots[group] += line_values;
+          part_filled[group] = 0;
+        }
+      }
+    });
+    for (std::size_t group = 0; group < group_count; ++group) {
+      std::memcpy(scratch + slots[group], part_lines[group].values,
+                  part_filled[group] * sizeof(std::uint32_t));
+    }
+  });
+
+  // Groups handed out one at a time, so that a crowded group does not
+  // hold back a thread's share of the rest.
+  std::atomic<std::size_t> next_group = 0;
+  team.run([&](unsigned part) {
+    std::uint64_t* const bitmap =
+        bitmaps.data() + std::size_t{part} * group_words;
+    std::uint64_t added = 0;
+    for (std::size_t group = next_group++; group < group_count;
+         group = next_group++) {
+      const std::uint32_t* const begin = scratch + group_starts[group];
+      const std::uint32_t* const end = scratch + group_starts[group + 1];
+      for (const std::uint32_t* value = begin; value != end; ++value) {
+        std::uint64_t& word = bitmap[(*value >> 6) & (group_words - 1)];
+        const unsigned bit = *value & 63;
+        added += ~word >> bit & 1;
+        word |= std::uint64_t{1} << bit;
+      }
+      // Cleared where it was set: cheaper than the whole bitmap when the
+      // group is small, and the words are still in the cache.
+      for (const std::uint32_t* value = begin; value != end; ++value) {
+        bitmap[(*value >> 6) & (group_words - 1)] = 0;
+      }
+    }
+    part_added[part] = added;
+  });
+  std::uint64_t distinct = 0;
+  for (const std::uint64_t added : part_added) {
+    distinct += added;
+  }
+  return distinct;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,8 +24,8 @@ class DistinctCounter {
   // enough that they meet rarely. A stream of no more never needs the bitmap.
   static constexpr std::size_t block_values = std::size_t{1} << 18;
 
-  // `threads`, at most max_threads, is rounded down to a power of two; 0
-  // picks one from the machine's cores.
+  // `threads`, at most max_threads, is rounded down to a power of two for
+  // the bitmap; 0 picks one from the machine's cores.
   static constexpr unsigned max_threads = 64;
   explicit DistinctCounter(unsigned threads = 0);
   ~DistinctCounter();
@@ -40,13 +41,27 @@ class DistinctCounter {
   // bitmap and the threads are given back.
   [[nodiscard]] std::uint64_t count();
 
+  // Values all at hand, counted at once instead of through add() and
+  // count(), at the memory's speed in order rather than its speed at
+  // random: grouped by their high bits into scratch memory of 4 bytes a
+  // value, then each group marked in a bitmap small enough to stay in the
+  // cache. For at most held_maximum values, whose scratch is no larger
+  // than the full bitmap. Throws std::bad_alloc when the scratch cannot be
+  // had. `ready`, if given, is called once the memory is had: from then on
+  // the count cannot fail, so a caller may write while it counts.
+  static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
+  [[nodiscard]] std::uint64_t count_held(
+      std::span<const std::span<const std::uint32_t>> spans,
+      const std::function<void()>& ready = {});
+
  private:
   void mark_block();
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
 
   unsigned threads_;
-  unsigned shift_;  // value >> shift_ is the part a value belongs to
+  unsigned shift_;         // value >> shift_ is the part a value belongs to
+  unsigned held_threads_;  // count_held's, not rounded
   std::vector<std::uint32_t> block_;
   std::size_t used_ = 0;
   // The block's values grouped by part, slice by slice, and where each

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -132,16 +133,20 @@ bool read_values(TextParser& parser, const ValueStore& values,
       std::vector<unsigned char>& next = blocks[current ^ 1];
       std::future<ReadResult> ahead;
       if (read_ahead) {
-        ahead = std::async(std::launch::async, [&next] {
-          return platform::read_standard_input(next);
-        });
+        try {
+          ahead = std::async(std::launch::async, [&next] {
+            return platform::read_standard_input(next);
+          });
+        } catch (const std::system_error&) {
+          // No thread to be had: the next block is read in turn.
+        }
       }
       if (!parser.feed(std::span(blocks[current]).first(read.size))) {
         report("%s", parser.problem().c_str());
         return false;
       }
       after_block();
-      read = read_ahead ? ahead.get() : platform::read_standard_input(next);
+      read = ahead.valid() ? ahead.get() : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
     report(
@@ -158,6 +163,42 @@ bool read_values(TextParser& parser, const ValueStore& values,
   return true;
 }
 
+// Starts counting the distinct values held on threads of their own, and
+// returns once the count has all the memory it needs: from then on it
+// cannot fail, so the stream is written while it counts, up to the
+// reference at its end. Where no thread can be started it counts before
+// it returns. Throws std::bad_alloc when the memory cannot be had.
+std::future<std::uint64_t> start_held_count(const ValueStore& values) {
+  auto held = std::make_shared<std::vector<std::span<const std::uint32_t>>>();
+  values.for_each_chunk(
+      [&](std::span<const std::uint32_t> chunk) { held->push_back(chunk); });
+  auto ready = std::make_shared<std::promise<void>>();
+  std::future<void> memory_had = ready->get_future();
+  std::future<std::uint64_t> counted;
+  try {
+    counted = std::async(std::launch::async, [held, ready] {
+      bool told = false;
+      try {
+        return DistinctCounter().count_held(*held, [&] {
+          told = true;
+          ready->set_value();
+        });
+      } catch (...) {
+        if (!told) {
+          ready->set_exception(std::current_exception());
+        }
+        throw;
+      }
+    });
+  } catch (const std::system_error&) {
+    std::promise<std::uint64_t> here;
+    here.set_value(DistinctCounter().count_held(*held));
+    return here.get_future();
+  }
+  memory_had.get();
+  return counted;
+}
+
 }  // namespace
 
 int run_encode(std::optional<std::uint32_t> reference) {
@@ -166,16 +207,19 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
-  // Without a reference given, the distinct values are counted while the
-  // text is read, unless it starts with a '# count' line: then it is most
-  // likely decode's, which ends with its reference.
+  // Without a reference given, the distinct values are counted once the
+  // text has been read, from the values held, which is fastest; past what
+  // that can count they are counted while the text is read, unless it
+  // starts with a '# count' line: then it is most likely decode's, which
+  // ends with its reference.
   std::unique_ptr<CountAlongside> alongside;
   std::uint64_t handed = 0;
   const bool read_ok = read_values(parser, values, [&] {
     if (reference || parser.reference()) {
       return;
     }
-    if (!alongside && handed == 0 && !parser.has_count()) {
+    if (!alongside && values.size() > DistinctCounter::held_maximum &&
+        !parser.has_count()) {
       alongside = std::make_unique<CountAlongside>();
     }
     if (alongside) {
@@ -191,27 +235,27 @@ int run_encode(std::optional<std::uint32_t> reference) {
   if (!reference) {
     reference = parser.reference();
   }
+  std::future<std::uint64_t> counted;  // while the values are written
   if (!reference) {
     try {
-      std::uint64_t distinct = 0;
+      if (!alongside && values.size() > DistinctCounter::held_maximum) {
+        alongside = std::make_unique<CountAlongside>();
+      }
       if (alongside) {
         values.for_each_chunk(
             [&](std::span<const std::uint32_t> chunk) {
               alongside->add(chunk);
             },
             handed);
-        distinct = alongside->count();
+        reference = static_cast<std::uint32_t>(alongside->count());
       } else {
-        DistinctCounter counter;
-        values.for_each_chunk(
-            [&](std::span<const std::uint32_t> chunk) { counter.add(chunk); });
-        distinct = counter.count();
+        counted = start_held_count(values);
       }
-      reference = static_cast<std::uint32_t>(distinct);
     } catch (const std::bad_alloc&) {
       report(
-          "out of memory for the 512 MiB bitmap that counts distinct values; "
-          "give the reference with --reference or a '# reference' line");
+          "out of memory counting the distinct values (4 bytes a value, at "
+          "most 512 MiB); give the reference with --reference or a "
+          "'# reference' line");
       return exit_failure;
     }
   }
@@ -222,6 +266,9 @@ int run_encode(std::optional<std::uint32_t> reference) {
   out.write_u32(static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
+  if (counted.valid()) {
+    reference = static_cast<std::uint32_t>(counted.get());
+  }
   out.write_u32(*reference);
   return finish_output(out.finish());
 }

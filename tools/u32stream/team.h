@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,21 +23,16 @@ class Team {
     return cores == 0 ? 1 : cores < 8 ? cores : 8;
   }
 
-  explicit Team(unsigned size) {
-    for (unsigned part = 1; part < size; ++part) {
-      threads_.emplace_back([this, part] {
-        std::uint64_t seen = 0;
-        for (;;) {
-          seen = await_change(generation_, seen);
-          if (stopping_.load(std::memory_order_relaxed)) {
-            return;
-          }
-          (*job_)(part);
-          if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            running_.notify_one();
-          }
-        }
-      });
+  // A thread the system will not start (out of memory or of threads)
+  // leaves its part to the caller's thread: slower, never wrong.
+  explicit Team(unsigned size) : size_(size == 0 ? 1 : size) {
+    threads_.reserve(size_ - 1);
+    for (unsigned part = 1; part < size_; ++part) {
+      try {
+        start(part);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
 
@@ -48,21 +46,63 @@ class Team {
   Team& operator=(const Team&) = delete;
 
   // Runs job(part) for every part at once, this thread taking part 0;
-  // returns when all are done.
+  // returns when all are done. What a part throws (std::bad_alloc) is
+  // thrown here once every part has finished, so that no part is still
+  // at work on what the caller unwinds.
   void run(const std::function<void(unsigned)>& job) {
     job_ = &job;
     const auto helpers = static_cast<unsigned>(threads_.size());
     running_.store(helpers, std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    job(0);
+    try {
+      job(0);
+      for (unsigned part = helpers + 1; part < size_; ++part) {
+        job(part);
+      }
+    } catch (...) {
+      keep(std::current_exception());
+    }
     for (unsigned left = running_.load(std::memory_order_acquire); left != 0;
          left = running_.load(std::memory_order_acquire)) {
       await_change(running_, left);
     }
+    if (error_) {
+      std::exception_ptr error;
+      error.swap(error_);
+      std::rethrow_exception(error);
+    }
   }
 
  private:
+  void start(unsigned part) {
+    threads_.emplace_back([this, part] {
+      std::uint64_t seen = 0;
+      for (;;) {
+        seen = await_change(generation_, seen);
+        if (stopping_.load(std::memory_order_relaxed)) {
+          return;
+        }
+        try {
+          (*job_)(part);
+        } catch (...) {
+          keep(std::current_exception());
+        }
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+          running_.notify_one();
+        }
+      }
+    });
+  }
+
+  // The first of the parts' errors.
+  void keep(std::exception_ptr error) {
+    const std::lock_guard lock(error_mutex_);
+    if (!error_) {
+      error_ = std::move(error);
+    }
+  }
+
   // Waits until `value` is no longer `seen` and returns what it became.
   // Jobs follow each other within microseconds, while waking a sleeping
   // thread can take far longer, so it watches a while before sleeping.
@@ -89,11 +129,14 @@ class Team {
     }
   }
 
+  unsigned size_;
   // generation_ orders job_ and stopping_ before each job's start; running_
   // orders every part's writes before run() returns.
   std::atomic<std::uint64_t> generation_ = 0;
   std::atomic<unsigned> running_ = 0;
   std::atomic<bool> stopping_ = false;
   const std::function<void(unsigned)>* job_ = nullptr;
+  std::mutex error_mutex_;
+  std::exception_ptr error_;           // read by run() once every part is done
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };

@@ -181,9 +181,15 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
                        ? end
                        : static_cast<const unsigned char*>(line_end) + 1;
   }
+  // Room for every number a piece can hold (each takes two bytes at the
+  // least) is made on this thread, so that the threads never allocate.
+  for (unsigned part = 0; part < threads_; ++part) {
+    pieces_[part].values.clear();
+    pieces_[part].values.reserve(
+        static_cast<std::size_t>(bounds[part + 1] - bounds[part]) / 2 + 1);
+  }
   team_->run([&](unsigned part) {
     Piece& piece = pieces_[part];
-    piece.values.clear();
     piece.found = scan_numbers(
         begin, bounds[part], bounds[part + 1], end, u32_max,
         [&piece](std::span<const std::uint32_t> found) {
