@@ -8,7 +8,7 @@
 #                      [--info-distinct N] [--runs R] [--work DIR]
 #
 # encode is timed on decode's text less its reference line, and on the same
-# numbers alone (a user's own data), where it counts while it parses.
+# numbers alone (a user's own data).
 #
 # Defaults: build/release; 50,000,000 values as text (about 537 MB);
 # info on 200,000,000 values in random order with 50,000,000 distinct;
@@ -91,9 +91,11 @@ echo
 printf '%-64s %8s %s\n' "case" "figure" "target"
 printf '%-64s %8s %s\n' "encode --reference R / wc -l, same text" "$(ratio "${med[encode_reference]}" "${med[wc_text]}")" "<= 5"
 printf '%-64s %8s %s\n' "encode counting distinct / encode --reference R, plain numbers" "$(ratio "${med[encode_plain_counting]}" "${med[encode_plain_reference]}")" "<= 1.5"
-printf '%-64s %8s %s\n' "  the same on decode's text less its reference (counts after)" "$(ratio "${med[encode_counting]}" "${med[encode_reference]}")" ""
+printf '%-64s %8s %s\n' "  the same on decode's text less its reference line" "$(ratio "${med[encode_counting]}" "${med[encode_reference]}")" ""
 printf '%-64s %8s %s\n' "decode / wc -l on the text it writes" "$(ratio "${med[decode]}" "${med[wc_decoded]}")" "<= 5"
 printf '%-64s %8s %s\n' "info / one-thread bitmap counter (${med[bitmap_counter]} s)" "$(ratio "${med[info]}" "${med[bitmap_counter]}")" "<= 0.6"
+printf '%-64s %8s %s\n' "peak RSS of encode, MiB, --reference 1 / counting, same text" \
+  "$(rss_mib "$u32stream encode --reference 1 < $unreferenced") / $(rss_mib "$u32stream encode < $unreferenced")" ""
 printf '%-64s %8s %s\n' "peak RSS of info, MiB, this stream" "$(rss_mib "$u32stream info < $info_stream")" "<= 520"
 printf '%-64s %8s %s\n' "peak RSS of decode, MiB, 1 KiB file / ${values}-value file" \
   "$(rss_mib "$u32stream decode < $small") / $(rss_mib "$u32stream decode < $stream")" "constant"

@@ -32,7 +32,7 @@ check() {
     echo "generate $args: decode | encode changed the stream"; failures=$((failures + 1))
   fi
   # Without the '# count' and '# reference' lines, encode counts the
-  # distinct values itself (while it reads, from a file).
+  # distinct values itself.
   grep -v '^#' "$work/text" > "$work/plain"
   "${u32stream[@]}" encode < "$work/plain" > "$work/again"
   if ! cmp -s "$work/stream" "$work/again"; then

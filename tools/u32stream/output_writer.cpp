@@ -1,6 +1,7 @@
 #include "output_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -17,15 +18,18 @@ constexpr std::size_t buffer_size = std::size_t{1} << 20;
 OutputWriter::OutputWriter() : buffer_(buffer_size) {}
 
 void OutputWriter::flush() {
-  if (used_ == 0 || error_ != 0) {
-    used_ = 0;
+  put(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void OutputWriter::put(const void* bytes, std::size_t size) {
+  if (size == 0 || error_ != 0) {
     return;
   }
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, used_, stdout) != used_) {
+  if (std::fwrite(bytes, 1, size, stdout) != size) {
     error_ = errno != 0 ? errno : EIO;
   }
-  used_ = 0;
 }
 
 void OutputWriter::write(std::span<const unsigned char> bytes) {
@@ -48,6 +52,16 @@ void OutputWriter::write_u32(std::uint32_t value) {
 }
 
 void OutputWriter::write_u32s(std::span<const std::uint32_t> values) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Already as the stream has them: a large run goes out from where it
+    // is, without a copy.
+    if (values.size_bytes() >= buffer_.size()) {
+      flush();
+      put(values.data(), values.size_bytes());
+      total_ += values.size_bytes();
+      return;
+    }
+  }
   while (!values.empty()) {
     if (buffer_.size() - used_ < 4) {
       flush();

@@ -32,6 +32,7 @@ class OutputWriter {
 
  private:
   void flush();
+  void put(const void* bytes, std::size_t size);
   // Writes `count` values as lines: format(first, take, out) writes values
   // first to first + take at out and returns the end.
   template <typename Format>
