@@ -432,11 +432,24 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       counter.add(piece);
     }
     EXPECT_EQ(counter.count(), expected);
-    // The same values all at hand, counted at once.
-    unsigned readied = 0;
-    EXPECT_EQ(DistinctCounter(threads).count_held(pieces, [&] { ++readied; }),
-              expected);
-    EXPECT_EQ(readied, 1U);
+    // Held: piece by piece as encode hands them in while it reads, or all
+    // at once; and past a hold limit that falls inside the values, so that
+    // the values held so far move to the bitmap.
+    for (const std::uint64_t limit :
+         {DistinctCounter::held_maximum,
+          std::uint64_t{DistinctCounter::block_values + 1000}}) {
+      SCOPED_TRACE(limit);
+      DistinctCounter by_piece(threads, limit);
+      DistinctCounter at_once(threads, limit);
+      for (const std::span<const std::uint32_t> piece : pieces) {
+        by_piece.hold(piece);
+      }
+      at_once.hold_all(pieces);
+      unsigned readied = 0;
+      EXPECT_EQ(by_piece.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(at_once.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(readied, 2U);
+    }
   }
 }
 
@@ -454,19 +467,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CounterCase>& row) {
       return row.param.name;
     });
-
-// More values than the scratch may hold are refused before anything is
-// counted: the same span over and over, so nothing is copied.
-TEST(DistinctCounter, RefusesToHoldMoreThanItsScratch) {
-  const std::vector<std::uint32_t> values(std::size_t{1} << 20, 5);
-  const std::vector<std::span<const std::uint32_t>> spans(
-      DistinctCounter::held_maximum / values.size() + 1, std::span(values));
-  bool readied = false;
-  EXPECT_THROW(
-      (void)DistinctCounter(2).count_held(spans, [&] { readied = true; }),
-      std::bad_alloc);
-  EXPECT_FALSE(readied);
-}
 
 TEST(DistinctCounter, ReadsEncodedValues) {
   const std::vector<std::uint32_t> values = awkward_values(block + 5000);

@@ -12,13 +12,22 @@ failed=0
 "$u32stream" generate --count 1000000 --distinct 5 > "$work/stream"
 "$u32stream" decode < "$work/stream" | grep -v '^#' > "$work/text"
 
+# The limit is on address space, of which every thread takes its stack and
+# may take a malloc arena of 64 MiB: with small stacks and one arena, the
+# room a run takes varies little with how many threads it starts.
+export MALLOC_ARENA_MAX=1
+limited() {
+  ulimit -s 1024
+  ulimit -v "$1"
+}
+
 # Runs a command under a limit of $1 KiB of address space and expects it to
 # fail as the header says.
 expect_under() {
   local limit=$1 name=$2 pattern=$3
   shift 3
   local status=0
-  ( ulimit -v "$limit"; "$@" ) > "$work/out" 2> "$work/err" || status=$?
+  ( limited "$limit"; "$@" ) > "$work/out" 2> "$work/err" || status=$?
   if [ "$status" != 1 ] || [ -s "$work/out" ] || [ "$(wc -l < "$work/err")" != 1 ] ||
      ! grep -q "^u32stream: $pattern" "$work/err"; then
     echo "$name: status $status, $(wc -c < "$work/out") bytes out, said:"; cat "$work/err"
@@ -29,22 +38,36 @@ expect() { expect_under 300000 "$@"; }
 expect info "out of memory for the 512 MiB bitmap that counts distinct values; info needs" \
   "$u32stream" info < "$work/stream"
 
-# encode counts in 4 bytes a value after holding the values, 4 bytes each:
-# under the least limit (to 8 MiB) at which it reads and writes this text
-# with the reference given, counting cannot find the 64 MiB it needs.
-"$u32stream" generate --count 16000000 --distinct 1000 | "$u32stream" decode |
-  grep -v '^#' > "$work/big_text"
-fits() { ( ulimit -v "$1"; "$u32stream" encode --reference 1 < "$work/big_text" ) > /dev/null 2>&1; }
-low=32768 high=2097152  # KiB
-if ! fits "$high"; then
-  echo "encode --reference fails even under a limit of $high KiB"; failed=1
-fi
-while [ $((high - low)) -gt 8192 ]; do
-  middle=$(((low + high) / 2))
-  if fits "$middle"; then high=$middle; else low=$middle; fi
+# encode holds the values, 4 bytes each, and counts them in as much again.
+# The least limit at which it reads and writes the text with the reference
+# given is found to 8 MiB; 24 MiB above it (threads come and go, so the
+# room taken varies a little from run to run) counting still cannot find
+# the 96 MiB it needs. Plain numbers are counted while they are read;
+# decode's text, which starts with '# count', once it has been read.
+"$u32stream" generate --count 24000000 --distinct 1000 --min 0 --max 999 |
+  "$u32stream" decode | head -n -1 > "$work/decoded_text"
+grep -v '^#' "$work/decoded_text" > "$work/plain_text"
+fits() { ( limited "$1"; "$u32stream" encode --reference 1 < "$2" ) > /dev/null 2>&1; }
+for text in plain_text decoded_text; do
+  low=32768 high=2097152  # KiB
+  while [ $((high - low)) -gt 8192 ]; do
+    middle=$(((low + high) / 2))
+    if fits "$middle" "$work/$text"; then high=$middle; else low=$middle; fi
+  done
+  limit=$((high + 24576))
+  if ! fits "$limit" "$work/$text"; then
+    echo "encode --reference of $text fails under $limit KiB, though it passed under $high"
+    failed=1
+  fi
+  # Counting while reading, whichever runs out first: the values or the
+  # count.
+  said="out of memory counting the distinct values (4 bytes a value, at most 512 MiB); give the reference"
+  if [ "$text" = plain_text ]; then
+    said="\($said\|out of memory holding [0-9]* values and counting them: .*; give the reference with --reference or split\)"
+  fi
+  expect_under "$limit" "encode of $text" "$said" \
+    "$u32stream" encode < "$work/$text"
 done
-expect_under "$high" encode "out of memory counting the distinct values (4 bytes a value, at most 512 MiB); give the reference" \
-  "$u32stream" encode < "$work/big_text"
 expect decode_piped "out of memory holding the values of a stream read from a pipe" \
   bash -c "'$u32stream' generate --count 100000000 --distinct 5 | '$u32stream' decode"
 exit "$failed"

@@ -46,52 +46,9 @@ std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
   return added;
 }
 
-// count_held's groups: by the top 10 bits, so that a group's bitmap, 2^22
-// bits (512 KiB), stays in a core's own cache while its values are marked.
-constexpr unsigned group_shift = 22;
-constexpr std::size_t group_count = std::size_t{1} << (32 - group_shift);
-constexpr std::size_t group_words = (std::size_t{1} << group_shift) / 64;
-
-// Memory from allocate_pages, given back when it goes.
-class Pages {
- public:
-  explicit Pages(std::size_t size)
-      : size_(size), pages_(platform::allocate_pages(size)) {
-    if (pages_ == nullptr) {
-      throw std::bad_alloc();
-    }
-  }
-  ~Pages() { platform::release_pages(pages_, size_); }
-  Pages(const Pages&) = delete;
-  Pages& operator=(const Pages&) = delete;
-  [[nodiscard]] void* get() const { return pages_; }
-
- private:
-  std::size_t size_;
-  void* pages_;
-};
-
-// Calls visit(span) for the values from index `begin` to `end` of the
-// values in `spans`, taken as one sequence.
-template <typename Visit>
-void visit_range(std::span<const std::span<const std::uint32_t>> spans,
-                 std::uint64_t begin, std::uint64_t end, Visit&& visit) {
-  std::uint64_t at = 0;  // index of the first value of the span
-  for (const std::span<const std::uint32_t> span : spans) {
-    const std::uint64_t span_end = at + span.size();
-    if (span_end > begin && at < end) {
-      const std::uint64_t from = std::max(begin, at);
-      const std::uint64_t to = std::min(end, span_end);
-      visit(span.subspan(static_cast<std::size_t>(from - at),
-                         static_cast<std::size_t>(to - from)));
-    }
-    at = span_end;
-  }
-}
-
 }  // namespace
 
-DistinctCounter::DistinctCounter(unsigned threads)
+DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit)
     : threads_(std::bit_floor(std::min(
           threads == 0 ? Team::default_size() : threads, max_threads))),
       shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
@@ -99,6 +56,7 @@ DistinctCounter::DistinctCounter(unsigned threads)
                         ? std::min(threads, max_threads)
                         : std::clamp(std::thread::hardware_concurrency(), 1U,
                                      max_threads)),
+      hold_limit_(std::min(hold_limit, held_maximum)),
       part_added_(threads_) {
   block_.resize(block_values);
   if (threads_ > 1) {
@@ -213,127 +171,144 @@ std::uint64_t DistinctCounter::count() {
   return total;
 }
 
-std::uint64_t DistinctCounter::count_held(
-    std::span<const std::span<const std::uint32_t>> spans,
-    const std::function<void()>& ready) {
+bool DistinctCounter::make_room_to_hold(std::uint64_t count) {
+  if (held_in_bitmap_) {
+    return false;
+  }
+  if (held_.values() + gathered_.size() + count <= hold_limit_) {
+    return true;
+  }
+  // Past the limit: the values held so far go into the bitmap, read where
+  // they stay, once the scratch is given back; so does all that follows.
+  held_in_bitmap_ = true;
+  held_.clear();
+  lines_.reset();
+  gathered_ = {};
+  std::vector<std::span<const std::uint32_t>> spans;
+  spans.swap(spans_held_);
+  for (const std::span<const std::uint32_t> span : spans) {
+    add(span);
+  }
+  return false;
+}
+
+void DistinctCounter::group_gathered() {
+  if (gathered_.empty()) {
+    return;
+  }
+  if (!lines_) {
+    lines_ = std::make_unique<HeldGroups::Lines>();
+  }
+  held_.group(held_.add(gathered_.size()), gathered_, *lines_);
+  gathered_.clear();
+}
+
+void DistinctCounter::hold(std::span<const std::uint32_t> values) {
+  if (!make_room_to_hold(values.size())) {
+    add(values);
+    return;
+  }
+  spans_held_.push_back(values);
+  // Small spans are gathered first: a span grouped on its own costs a
+  // table of where its groups start.
+  if (values.size() < block_values / 4) {
+    if (gathered_.size() + values.size() > block_values) {
+      group_gathered();
+    }
+    gathered_.reserve(block_values);
+    gathered_.insert(gathered_.end(), values.begin(), values.end());
+    return;
+  }
+  if (!lines_) {
+    lines_ = std::make_unique<HeldGroups::Lines>();
+  }
+  held_.group(held_.add(values.size()), values, *lines_);
+}
+
+void DistinctCounter::hold_all(
+    std::span<const std::span<const std::uint32_t>> spans) {
   std::uint64_t total = 0;
   for (const std::span<const std::uint32_t> span : spans) {
     total += span.size();
   }
-  if (total <= block_values) {
-    // Sorted in the block, which is had already.
-    if (ready) {
-      ready();
-    }
+  if (!make_room_to_hold(total)) {
     for (const std::span<const std::uint32_t> span : spans) {
       add(span);
     }
+    return;
+  }
+  // In pieces of at most a million values, handed out one at a time, so
+  // that every thread has a share whatever the spans; small spans are
+  // gathered as hold() gathers them.
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  std::vector<std::span<const std::uint32_t>> pieces;
+  std::vector<std::size_t> rooms;
+  for (std::span<const std::uint32_t> span : spans) {
+    if (span.size() < block_values / 4) {
+      hold(span);
+      continue;
+    }
+    spans_held_.push_back(span);
+    for (; !span.empty(); span = span.subspan(std::min(piece, span.size()))) {
+      pieces.push_back(span.first(std::min(piece, span.size())));
+      rooms.push_back(held_.add(pieces.back().size()));
+    }
+  }
+  const auto parts = static_cast<unsigned>(
+      std::clamp<std::size_t>(pieces.size(), 1, held_threads_));
+  std::vector<HeldGroups::Lines> lines(parts);
+  Team team(parts);
+  std::atomic<std::size_t> next = 0;
+  team.run([&](unsigned part) {
+    for (std::size_t index = next++; index < pieces.size(); index = next++) {
+      held_.group(rooms[index], pieces[index], lines[part]);
+    }
+  });
+}
+
+std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
+  if (held_in_bitmap_ || held_.values() + gathered_.size() <= block_values) {
+    // The bitmap's count, or a few values sorted in the block, which is
+    // had already: nothing more to allocate.
+    if (ready) {
+      ready();
+    }
+    for (std::size_t index = 0; index < held_.spans(); ++index) {
+      add(held_.grouped(index));
+    }
+    add(gathered_);
+    held_.clear();
+    gathered_ = {};
+    spans_held_ = {};
     return count();
   }
-  if (total > held_maximum) {
-    throw std::bad_alloc();  // more scratch than the bitmap it replaces
-  }
-
-  // All the memory first, so that nothing fails once the count begins.
-  const auto size = static_cast<std::size_t>(total);
-  const Pages scratch_pages(size * sizeof(std::uint32_t));
-  auto* const scratch = static_cast<std::uint32_t*>(scratch_pages.get());
-  // Every core: the passes read and write in order, and each core's
-  // caches and memory requests add to the pace, past the eight that the
-  // bitmap's threads stop at.
+  group_gathered();
+  // Every core: the groups are read in order, and each core's caches and
+  // memory requests add to the pace, past the eight that the bitmap's
+  // threads stop at.
   const unsigned parts = held_threads_;
   Team team(parts);
-  // Each part's count of values in each group, then where the part's next
-  // value of the group goes.
-  std::vector<std::size_t> next(std::size_t{parts} * group_count);
-  std::vector<std::size_t> group_starts(group_count + 1);
-  // Each part's values of each group, gathered a cache line at a time and
-  // written out whole: a value written straight to one of a thousand
-  // places misses the cache almost every time.
-  constexpr std::size_t line_values = 16;
-  struct alignas(64) Line {
-    std::uint32_t values[line_values];
-  };
-  std::vector<Line> lines(std::size_t{parts} * group_count);
-  std::vector<std::uint8_t> filled(std::size_t{parts} * group_count);
-  std::vector<std::uint64_t> bitmaps(std::size_t{parts} * group_words);
+  std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
+                                     HeldGroups::group_words);
   std::vector<std::uint64_t> part_added(parts);
   if (ready) {
     ready();
   }
-
-  auto share = [&](unsigned part, auto&& visit) {
-    visit_range(spans, total * part / parts, total * (part + 1) / parts, visit);
-  };
-  team.run([&](unsigned part) {
-    std::size_t* const counts = next.data() + std::size_t{part} * group_count;
-    share(part, [counts](std::span<const std::uint32_t> values) {
-      for (const std::uint32_t value : values) {
-        ++counts[value >> group_shift];
-      }
-    });
-  });
-  // Group by group, and within a group part by part.
-  std::size_t position = 0;
-  for (std::size_t group = 0; group < group_count; ++group) {
-    group_starts[group] = position;
-    for (unsigned part = 0; part < parts; ++part) {
-      std::size_t& slot = next[std::size_t{part} * group_count + group];
-      const std::size_t count = slot;
-      slot = position;
-      position += count;
-    }
-  }
-  group_starts[group_count] = position;
-
-  team.run([&](unsigned part) {
-    std::size_t* const slots = next.data() + std::size_t{part} * group_count;
-    Line* const part_lines = lines.data() + std::size_t{part} * group_count;
-    std::uint8_t* const part_filled =
-        filled.data() + std::size_t{part} * group_count;
-    share(part, [&](std::span<const std::uint32_t> values) {
-      for (const std::uint32_t value : values) {
-        const std::size_t group = value >> group_shift;
-        Line& line = part_lines[group];
-        line.values[part_filled[group]++] = value;
-        if (part_filled[group] == line_values) {
-          std::memcpy(scratch + slots[group], line.values, sizeof line);
-          slots[group] += line_values;
-          part_filled[group] = 0;
-        }
-      }
-    });
-    for (std::size_t group = 0; group < group_count; ++group) {
-      std::memcpy(scratch + slots[group], part_lines[group].values,
-                  part_filled[group] * sizeof(std::uint32_t));
-    }
-  });
-
   // Groups handed out one at a time, so that a crowded group does not
   // hold back a thread's share of the rest.
   std::atomic<std::size_t> next_group = 0;
   team.run([&](unsigned part) {
     std::uint64_t* const bitmap =
-        bitmaps.data() + std::size_t{part} * group_words;
+        bitmaps.data() + std::size_t{part} * HeldGroups::group_words;
     std::uint64_t added = 0;
-    for (std::size_t group = next_group++; group < group_count;
+    for (std::size_t group = next_group++; group < HeldGroups::group_count;
          group = next_group++) {
-      const std::uint32_t* const begin = scratch + group_starts[group];
-      const std::uint32_t* const end = scratch + group_starts[group + 1];
-      for (const std::uint32_t* value = begin; value != end; ++value) {
-        std::uint64_t& word = bitmap[(*value >> 6) & (group_words - 1)];
-        const unsigned bit = *value & 63;
-        added += ~word >> bit & 1;
-        word |= std::uint64_t{1} << bit;
-      }
-      // Cleared where it was set: cheaper than the whole bitmap when the
-      // group is small, and the words are still in the cache.
-      for (const std::uint32_t* value = begin; value != end; ++value) {
-        bitmap[(*value >> 6) & (group_words - 1)] = 0;
-      }
+      added += held_.count_group(group, bitmap);
     }
     part_added[part] = added;
   });
+  held_.clear();
+  spans_held_ = {};
   std::uint64_t distinct = 0;
   for (const std::uint64_t added : part_added) {
     distinct += added;

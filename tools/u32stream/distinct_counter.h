@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "held_groups.h"
 #include "team.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
@@ -17,6 +18,10 @@
 // block's values go into the bitmap on several threads: each groups a slice
 // of the block by the values' high bits, then each marks the values of one
 // group from every slice, so no two threads write the same word.
+//
+// Values that the caller keeps anyway (encode holds every value) can be
+// held instead of added, and are then counted faster, in 4 bytes of
+// scratch a value up to as many values as the bitmap has bytes.
 class DistinctCounter {
  public:
   // Values gathered before they go to the bitmap: 1 MiB, small enough to
@@ -25,9 +30,12 @@ class DistinctCounter {
   static constexpr std::size_t block_values = std::size_t{1} << 18;
 
   // `threads`, at most max_threads, is rounded down to a power of two for
-  // the bitmap; 0 picks one from the machine's cores.
+  // the bitmap; 0 picks one from the machine's cores. At most `hold_limit`
+  // values are held in scratch (see hold()).
   static constexpr unsigned max_threads = 64;
-  explicit DistinctCounter(unsigned threads = 0);
+  static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
+  explicit DistinctCounter(unsigned threads = 0,
+                           std::uint64_t hold_limit = held_maximum);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
@@ -41,27 +49,32 @@ class DistinctCounter {
   // bitmap and the threads are given back.
   [[nodiscard]] std::uint64_t count();
 
-  // Values all at hand, counted at once instead of through add() and
-  // count(), at the memory's speed in order rather than its speed at
-  // random: grouped by their high bits into scratch memory of 4 bytes a
-  // value, then each group marked in a bitmap small enough to stay in the
-  // cache. For at most held_maximum values, whose scratch is no larger
-  // than the full bitmap. Throws std::bad_alloc when the scratch cannot be
-  // had. `ready`, if given, is called once the memory is had: from then on
-  // the count cannot fail, so a caller may write while it counts.
-  static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
+  // Values that stay where they are until count_held(), counted in 4
+  // bytes of scratch a value at the memory's speed in order rather than at
+  // random (see HeldGroups); past the hold limit, at most held_maximum
+  // values, whose scratch would be the size of the bitmap, they go into the
+  // bitmap instead, as add() puts them. hold() groups the values on the
+  // calling thread, hold_all() on several. Throw std::bad_alloc when the
+  // memory cannot be had.
+  void hold(std::span<const std::uint32_t> values);
+  void hold_all(std::span<const std::span<const std::uint32_t>> spans);
+  // The number of distinct values held; call once, at the end. `ready`,
+  // if given, is called once the count has its memory: from then on it
+  // cannot fail, so a caller may write while it counts.
   [[nodiscard]] std::uint64_t count_held(
-      std::span<const std::span<const std::uint32_t>> spans,
       const std::function<void()>& ready = {});
 
  private:
   void mark_block();
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
+  bool make_room_to_hold(std::uint64_t count);
+  void group_gathered();
 
   unsigned threads_;
   unsigned shift_;         // value >> shift_ is the part a value belongs to
-  unsigned held_threads_;  // count_held's, not rounded
+  unsigned held_threads_;  // the held values', not rounded
+  std::uint64_t hold_limit_;
   std::vector<std::uint32_t> block_;
   std::size_t used_ = 0;
   // The block's values grouped by part, slice by slice, and where each
@@ -73,4 +86,10 @@ class DistinctCounter {
   // Bits each part has set in the bitmap, so far.
   std::vector<std::uint64_t> part_added_;
   std::unique_ptr<Team> team_;
+  HeldGroups held_;
+  std::unique_ptr<HeldGroups::Lines> lines_;  // hold()'s
+  std::vector<std::uint32_t> gathered_;       // small spans, not yet grouped
+  // Every span held, for the bitmap should the values pass the hold limit.
+  std::vector<std::span<const std::uint32_t>> spans_held_;
+  bool held_in_bitmap_ = false;
 };

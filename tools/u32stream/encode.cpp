@@ -1,6 +1,7 @@
 // u32stream encode: decimal numbers on standard input to a stream.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -23,14 +24,18 @@ namespace {
 // Large reads: the parser's threads get large pieces and meet less often.
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
-// Counts distinct values on a thread of its own while the text is still
-// being read, so that the count is ready soon after the last value.
+// Counts the distinct values held, on a thread of its own: the values
+// handed in while the text is read are grouped there as they come, so that
+// at the end little is left but marking them, which runs while the stream
+// is written.
 class CountAlongside {
  public:
+  // Throws std::system_error when no thread can be started.
   CountAlongside() : worker_([this] { work(); }) {}
   ~CountAlongside() {
     cancelled_ = true;
-    stop();
+    close();
+    worker_.join();
   }
   CountAlongside(const CountAlongside&) = delete;
   CountAlongside& operator=(const CountAlongside&) = delete;
@@ -44,55 +49,74 @@ class CountAlongside {
     ready_.notify_one();
   }
 
-  // Waits for the count. Throws what the counter threw: std::bad_alloc
-  // when the bitmap could not be had.
-  std::uint64_t count() {
-    stop();
-    if (error_) {
-      std::rethrow_exception(error_);
-    }
-    return total_;
+  // Ends the values and waits until the count has all the memory it needs:
+  // from then on it cannot fail, and the future gives it. Throws what the
+  // counter threw: std::bad_alloc when the memory could not be had.
+  std::future<std::uint64_t> finish() {
+    close();
+    memory_had_.get();
+    return std::move(counted_);
   }
 
  private:
-  void stop() {
+  void close() {
     {
       const std::lock_guard lock(mutex_);
       closed_ = true;
     }
     ready_.notify_one();
-    if (worker_.joinable()) {
-      worker_.join();
-    }
   }
 
   void work() {
     std::vector<std::span<const std::uint32_t>> taken;
-    for (;;) {
+    for (bool last = false; !last;) {
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-        taken.swap(queue_);
-        if (taken.empty()) {
-          break;  // closed, and nothing left
+        last = closed_;
+        if (last) {
+          taken.assign(queue_.begin(), queue_.end());
+        } else {
+          taken.assign(1, queue_.front());
         }
+        queue_.erase(
+            queue_.begin(),
+            queue_.begin() + static_cast<std::ptrdiff_t>(taken.size()));
       }
-      for (const std::span<const std::uint32_t> values : taken) {
-        if (!error_ && !cancelled_) {
-          try {
-            counter_.add(values);
-          } catch (...) {
-            error_ = std::current_exception();
-          }
-        }
+      if (error_ || cancelled_ || taken.empty()) {
+        continue;
       }
-      taken.clear();
-    }
-    if (!error_ && !cancelled_) {
       try {
-        total_ = counter_.count();
+        // While the text is read, a span at a time on this thread alone,
+        // leaving the cores to the parser; what is left at the end, on
+        // them all.
+        if (last) {
+          counter_.hold_all(taken);
+        } else {
+          counter_.hold(taken.front());
+        }
       } catch (...) {
         error_ = std::current_exception();
+      }
+    }
+    if (cancelled_) {
+      return;
+    }
+    if (error_) {
+      memory_.set_exception(error_);
+      return;
+    }
+    bool told = false;
+    try {
+      count_.set_value(counter_.count_held([&] {
+        told = true;
+        memory_.set_value();
+      }));
+    } catch (...) {
+      if (told) {
+        count_.set_exception(std::current_exception());
+      } else {
+        memory_.set_exception(std::current_exception());
       }
     }
   }
@@ -100,19 +124,23 @@ class CountAlongside {
   DistinctCounter counter_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<std::span<const std::uint32_t>> queue_;
+  std::deque<std::span<const std::uint32_t>> queue_;
   bool closed_ = false;
   std::atomic<bool> cancelled_ = false;
-  std::exception_ptr error_;  // the worker's until it is joined
-  std::uint64_t total_ = 0;
+  std::exception_ptr error_;  // the worker's own
+  std::promise<void> memory_;
+  std::future<void> memory_had_ = memory_.get_future();
+  std::promise<std::uint64_t> count_;
+  std::future<std::uint64_t> counted_ = count_.get_future();
   std::thread worker_;  // last: started once the rest is ready
 };
 
 // Reads all of standard input into `values`, calling after_block() after
-// each block; reports a problem.
-template <typename AfterBlock>
+// each block; reports a problem, out of memory too, where counting() says
+// whether the distinct values were being counted alongside.
+template <typename AfterBlock, typename Counting>
 bool read_values(TextParser& parser, const ValueStore& values,
-                 AfterBlock&& after_block) {
+                 AfterBlock&& after_block, Counting&& counting) {
   std::vector<unsigned char> blocks[2] = {
       std::vector<unsigned char>(block_size),
       std::vector<unsigned char>(block_size)};
@@ -149,11 +177,20 @@ bool read_values(TextParser& parser, const ValueStore& values,
       read = ahead.valid() ? ahead.get() : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
-    report(
-        "out of memory holding %llu values: encode holds every value "
-        "(4 bytes each) until the input ends; split the input into smaller "
-        "streams",
-        static_cast<unsigned long long>(values.size()));
+    if (counting()) {
+      report(
+          "out of memory holding %llu values and counting them: encode "
+          "holds every value (4 bytes each) until the input ends, and up to "
+          "512 MiB more to count them; give the reference with --reference "
+          "or split the input into smaller streams",
+          static_cast<unsigned long long>(values.size()));
+    } else {
+      report(
+          "out of memory holding %llu values: encode holds every value "
+          "(4 bytes each) until the input ends; split the input into "
+          "smaller streams",
+          static_cast<unsigned long long>(values.size()));
+    }
     return false;
   }
   if (!parser.finish()) {
@@ -161,42 +198,6 @@ bool read_values(TextParser& parser, const ValueStore& values,
     return false;
   }
   return true;
-}
-
-// Starts counting the distinct values held on threads of their own, and
-// returns once the count has all the memory it needs: from then on it
-// cannot fail, so the stream is written while it counts, up to the
-// reference at its end. Where no thread can be started it counts before
-// it returns. Throws std::bad_alloc when the memory cannot be had.
-std::future<std::uint64_t> start_held_count(const ValueStore& values) {
-  auto held = std::make_shared<std::vector<std::span<const std::uint32_t>>>();
-  values.for_each_chunk(
-      [&](std::span<const std::uint32_t> chunk) { held->push_back(chunk); });
-  auto ready = std::make_shared<std::promise<void>>();
-  std::future<void> memory_had = ready->get_future();
-  std::future<std::uint64_t> counted;
-  try {
-    counted = std::async(std::launch::async, [held, ready] {
-      bool told = false;
-      try {
-        return DistinctCounter().count_held(*held, [&] {
-          told = true;
-          ready->set_value();
-        });
-      } catch (...) {
-        if (!told) {
-          ready->set_exception(std::current_exception());
-        }
-        throw;
-      }
-    });
-  } catch (const std::system_error&) {
-    std::promise<std::uint64_t> here;
-    here.set_value(DistinctCounter().count_held(*held));
-    return here.get_future();
-  }
-  memory_had.get();
-  return counted;
 }
 
 }  // namespace
@@ -207,28 +208,39 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
-  // Without a reference given, the distinct values are counted once the
-  // text has been read, from the values held, which is fastest; past what
-  // that can count they are counted while the text is read, unless it
-  // starts with a '# count' line: then it is most likely decode's, which
-  // ends with its reference.
+  // Without a reference given, the distinct values are counted alongside
+  // the reading, unless the text starts with a '# count' line: then it is
+  // most likely decode's, which ends with its reference, and they are
+  // counted only if it does not, at the end.
   std::unique_ptr<CountAlongside> alongside;
   std::uint64_t handed = 0;
-  const bool read_ok = read_values(parser, values, [&] {
-    if (reference || parser.reference()) {
-      return;
-    }
-    if (!alongside && values.size() > DistinctCounter::held_maximum &&
-        !parser.has_count()) {
+  auto hand_over = [&] {
+    values.for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) { alongside->add(chunk); },
+        handed);
+    handed = values.size();
+  };
+  auto start_counting = [&] {
+    try {
       alongside = std::make_unique<CountAlongside>();
+    } catch (const std::system_error&) {
+      // No thread to be had: counted here, at the end.
     }
-    if (alongside) {
-      values.for_each_chunk(
-          [&](std::span<const std::uint32_t> chunk) { alongside->add(chunk); },
-          handed);
-      handed = values.size();
-    }
-  });
+  };
+  const bool read_ok = read_values(
+      parser, values,
+      [&] {
+        if (reference || parser.reference()) {
+          return;
+        }
+        if (!alongside && handed == 0 && !parser.has_count()) {
+          start_counting();
+        }
+        if (alongside) {
+          hand_over();
+        }
+      },
+      [&] { return alongside != nullptr; });
   if (!read_ok) {
     return exit_failure;
   }
@@ -236,20 +248,24 @@ int run_encode(std::optional<std::uint32_t> reference) {
     reference = parser.reference();
   }
   std::future<std::uint64_t> counted;  // while the values are written
-  if (!reference) {
+  if (reference) {
+    alongside.reset();
+  } else {
     try {
-      if (!alongside && values.size() > DistinctCounter::held_maximum) {
-        alongside = std::make_unique<CountAlongside>();
+      if (!alongside) {
+        start_counting();
       }
       if (alongside) {
-        values.for_each_chunk(
-            [&](std::span<const std::uint32_t> chunk) {
-              alongside->add(chunk);
-            },
-            handed);
-        reference = static_cast<std::uint32_t>(alongside->count());
+        hand_over();
+        counted = alongside->finish();
       } else {
-        counted = start_held_count(values);
+        std::vector<std::span<const std::uint32_t>> held;
+        values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+          held.push_back(chunk);
+        });
+        DistinctCounter counter;
+        counter.hold_all(held);
+        reference = static_cast<std::uint32_t>(counter.count_held());
       }
     } catch (const std::bad_alloc&) {
       report(
@@ -259,7 +275,6 @@ int run_encode(std::optional<std::uint32_t> reference) {
       return exit_failure;
     }
   }
-  alongside.reset();
 
   platform::use_binary_standard_output();
   OutputWriter out;

@@ -1,0 +1,94 @@
+#include "held_groups.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform.h"
+
+void HeldGroups::GiveBack::operator()(std::uint32_t* pages) const {
+  platform::release_pages(pages, size);
+}
+
+std::size_t HeldGroups::add(std::size_t count) {
+  const std::size_t bytes =
+      std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
+  std::unique_ptr<std::uint32_t[], GiveBack> grouped(
+      static_cast<std::uint32_t*>(platform::allocate_pages(bytes)),
+      GiveBack{bytes});
+  if (!grouped) {
+    throw std::bad_alloc();
+  }
+  Held held{count, std::move(grouped),
+            std::make_unique_for_overwrite<std::uint32_t[]>(group_count + 1)};
+  held_.push_back(std::move(held));
+  values_ += count;
+  return held_.size() - 1;
+}
+
+void HeldGroups::group(std::size_t index, std::span<const std::uint32_t> values,
+                       Lines& lines) {
+  Held& held = held_[index];
+  std::uint32_t* const starts = held.starts.get();
+  std::fill_n(starts, group_count + 1, 0U);
+  for (const std::uint32_t value : values) {
+    ++starts[(value >> group_shift) + 1];
+  }
+  for (std::size_t group = 0; group < group_count; ++group) {
+    starts[group + 1] += starts[group];
+  }
+  // Where each group's next line goes, counted from the group's start.
+  std::uint32_t* const out = held.grouped.get();
+  std::uint32_t* const next = lines.next_.data();
+  std::copy_n(starts, group_count, next);
+  Lines::Line* const line_of = lines.lines_.data();
+  std::uint8_t* const filled = lines.filled_.data();
+  std::fill_n(filled, group_count, std::uint8_t{0});
+  for (const std::uint32_t value : values) {
+    const std::size_t group = value >> group_shift;
+    Lines::Line& line = line_of[group];
+    line.values[filled[group]++] = value;
+    if (filled[group] == Lines::line_values) {
+      std::memcpy(out + next[group], line.values, sizeof line.values);
+      next[group] += Lines::line_values;
+      filled[group] = 0;
+    }
+  }
+  for (std::size_t group = 0; group < group_count; ++group) {
+    std::memcpy(out + next[group], line_of[group].values,
+                filled[group] * sizeof(std::uint32_t));
+  }
+}
+
+std::uint64_t HeldGroups::count_group(std::size_t group,
+                                      std::uint64_t* bitmap) const {
+  std::uint64_t added = 0;
+  for (const Held& held : held_) {
+    const std::uint32_t* value = held.grouped.get() + held.starts[group];
+    const std::uint32_t* const end =
+        held.grouped.get() + held.starts[group + 1];
+    for (; value != end; ++value) {
+      std::uint64_t& word = bitmap[(*value >> 6) & (group_words - 1)];
+      const unsigned bit = *value & 63;
+      added += ~word >> bit & 1;
+      word |= std::uint64_t{1} << bit;
+    }
+  }
+  // Cleared where it was set: cheaper than the whole bitmap when the group
+  // is small, and the words are still in the cache.
+  for (const Held& held : held_) {
+    const std::uint32_t* value = held.grouped.get() + held.starts[group];
+    const std::uint32_t* const end =
+        held.grouped.get() + held.starts[group + 1];
+    for (; value != end; ++value) {
+      bitmap[(*value >> 6) & (group_words - 1)] = 0;
+    }
+  }
+  return added;
+}
+
+void HeldGroups::clear() {
+  held_.clear();
+  held_.shrink_to_fit();
+  values_ = 0;
+}

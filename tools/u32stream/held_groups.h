@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// Values kept until they are counted, each span copied into scratch of its
+// own (4 bytes a value) with its values grouped by their top 10 bits. A group's
+// values then fit a bitmap of 512 KiB, which stays in a core's cache while they
+// are marked: the memory is read and written in order instead of at random,
+// which is several times faster than marking a 512 MiB bitmap.
+class HeldGroups {
+ public:
+  static constexpr unsigned group_shift = 22;
+  static constexpr std::size_t group_count = std::size_t{1}
+                                             << (32 - group_shift);
+  // The words of a group's bitmap.
+  static constexpr std::size_t group_words =
+      (std::size_t{1} << group_shift) / 64;
+
+  // A thread's buffer for group(): each group's values gathered a cache
+  // line at a time and written out whole, since a value written straight to
+  // one of a thousand places misses the cache almost every time.
+  class Lines {
+   public:
+    Lines() : lines_(group_count), filled_(group_count), next_(group_count) {}
+
+   private:
+    friend class HeldGroups;
+    static constexpr std::size_t line_values = 16;
+    struct alignas(64) Line {
+      std::uint32_t values[line_values];
+    };
+    std::vector<Line> lines_;
+    std::vector<std::uint8_t> filled_;
+    std::vector<std::uint32_t> next_;  // where each group's next line goes
+  };
+
+  // Makes room for `count` values and returns the number of that room for
+  // group(). Throws std::bad_alloc when the scratch cannot be had.
+  std::size_t add(std::size_t count);
+  // Copies `values`, as many as room `index` was made for, into it,
+  // grouped; allocates nothing.
+  void group(std::size_t index, std::span<const std::uint32_t> values,
+             Lines& lines);
+
+  [[nodiscard]] std::size_t spans() const { return held_.size(); }
+  [[nodiscard]] std::uint64_t values() const { return values_; }
+  // The values of room `index`, in groups.
+  [[nodiscard]] std::span<const std::uint32_t> grouped(
+      std::size_t index) const {
+    return {held_[index].grouped.get(), held_[index].size};
+  }
+
+  // The distinct values of group `group` over every span, marked in
+  // `bitmap` (group_words words, all zero), which is left all zero again.
+  std::uint64_t count_group(std::size_t group, std::uint64_t* bitmap) const;
+
+  // Gives back every scratch.
+  void clear();
+
+ private:
+  // Scratch straight from the system, on huge pages where it has them: a
+  // few faults, and as few pages to give back, instead of a thousand.
+  struct GiveBack {
+    std::size_t size;
+    void operator()(std::uint32_t* pages) const;
+  };
+  struct Held {
+    std::size_t size;
+    std::unique_ptr<std::uint32_t[], GiveBack> grouped;
+    // Where each group starts in `grouped`, and one past the last.
+    std::unique_ptr<std::uint32_t[]> starts;
+  };
+  std::vector<Held> held_;
+  std::uint64_t values_ = 0;
+};
