@@ -553,16 +553,17 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
 TEST(Team, RunsEveryPartOnceAJob) {
   constexpr unsigned parts = 4;
   Team team(parts);
-  std::vector<unsigned> runs(parts * 64);  // a cache line apart
+  constexpr std::size_t apart = 64;  // a cache line apart
+  std::vector<unsigned> runs(parts * apart);
   for (unsigned job = 1; job <= 300; ++job) {
     team.run([&](unsigned part) {
       if (job % 100 == 0 && part == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      ++runs[part * 64];
+      ++runs[part * apart];
     });
     for (unsigned part = 0; part < parts; ++part) {
-      ASSERT_EQ(runs[part * 64], job) << "part " << part;
+      ASSERT_EQ(runs[part * apart], job) << "part " << part;
     }
     if (job % 100 == 50) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
