@@ -90,8 +90,15 @@ bool names_existing_file(const char* path) {
 
 void* allocate_pages(std::size_t size) {
   // Mapped with room to spare and trimmed to a huge-page boundary, so that
-  // the whole table can be backed by huge pages.
+  // the whole table can be backed by huge pages. The end is trimmed at a
+  // page's end, where munmap can cut.
   constexpr std::size_t huge_page = std::size_t{2} << 20;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (page == 0 || page > huge_page || huge_page % page != 0 ||
+      size > SIZE_MAX - 2 * huge_page) {
+    return nullptr;
+  }
+  size = (size + page - 1) / page * page;
   void* mapped = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) {

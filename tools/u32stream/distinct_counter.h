@@ -21,7 +21,7 @@
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
-// scratch a value up to as many values as the bitmap has bytes.
+// scratch a value for up to 2^27 values, a scratch the bitmap's size.
 class DistinctCounter {
  public:
   // Values gathered before they go to the bitmap: 1 MiB, small enough to

@@ -49,11 +49,20 @@ class CountAlongside {
     ready_.notify_one();
   }
 
-  // Ends the values and waits until the count has all the memory it needs:
+  // Hands in the last values, which are held with what is still waiting
+  // on every core, and waits until the count has all the memory it needs:
   // from then on it cannot fail, and the future gives it. Throws what the
   // counter threw: std::bad_alloc when the memory could not be had.
-  std::future<std::uint64_t> finish() {
-    close();
+  template <typename ForEachSpan>
+  std::future<std::uint64_t> finish(ForEachSpan&& for_each_span) {
+    {
+      const std::lock_guard lock(mutex_);
+      for_each_span([this](std::span<const std::uint32_t> values) {
+        queue_.push_back(values);
+      });
+      closed_ = true;
+    }
+    ready_.notify_one();
     memory_had_.get();
     return std::move(counted_);
   }
@@ -68,22 +77,23 @@ class CountAlongside {
   }
 
   void work() {
-    std::vector<std::span<const std::uint32_t>> taken;
     for (bool last = false; !last;) {
+      // Taken without allocating: the next span while the text is read,
+      // everything left once it has been.
+      std::span<const std::uint32_t> next;
+      std::deque<std::span<const std::uint32_t>> rest;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
         last = closed_;
         if (last) {
-          taken.assign(queue_.begin(), queue_.end());
+          rest.swap(queue_);
         } else {
-          taken.assign(1, queue_.front());
+          next = queue_.front();
+          queue_.pop_front();
         }
-        queue_.erase(
-            queue_.begin(),
-            queue_.begin() + static_cast<std::ptrdiff_t>(taken.size()));
       }
-      if (error_ || cancelled_ || taken.empty()) {
+      if (error_ || cancelled_) {
         continue;
       }
       try {
@@ -91,9 +101,11 @@ class CountAlongside {
         // leaving the cores to the parser; what is left at the end, on
         // them all.
         if (last) {
-          counter_.hold_all(taken);
+          const std::vector<std::span<const std::uint32_t>> spans(rest.begin(),
+                                                                  rest.end());
+          counter_.hold_all(spans);
         } else {
-          counter_.hold(taken.front());
+          counter_.hold(next);
         }
       } catch (...) {
         error_ = std::current_exception();
@@ -208,6 +220,8 @@ int run_encode(std::optional<std::uint32_t> reference) {
   // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
+  // Had before the values and the count take the memory.
+  OutputWriter out;
   // Without a reference given, the distinct values are counted alongside
   // the reading, unless the text starts with a '# count' line: then it is
   // most likely decode's, which ends with its reference, and they are
@@ -256,8 +270,8 @@ int run_encode(std::optional<std::uint32_t> reference) {
         start_counting();
       }
       if (alongside) {
-        hand_over();
-        counted = alongside->finish();
+        counted = alongside->finish(
+            [&](auto&& add) { values.for_each_chunk(add, handed); });
       } else {
         std::vector<std::span<const std::uint32_t>> held;
         values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
@@ -277,7 +291,6 @@ int run_encode(std::optional<std::uint32_t> reference) {
   }
 
   platform::use_binary_standard_output();
-  OutputWriter out;
   out.write_u32(static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });

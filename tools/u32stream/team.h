@@ -5,9 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +28,7 @@ class Team {
     for (unsigned part = 1; part < size_; ++part) {
       try {
         start(part);
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         break;
       }
     }
@@ -48,9 +46,13 @@ class Team {
   // Runs job(part) for every part at once, this thread taking part 0;
   // returns when all are done. What a part throws (std::bad_alloc) is
   // thrown here once every part has finished, so that no part is still
-  // at work on what the caller unwinds.
-  void run(const std::function<void(unsigned)>& job) {
+  // at work on what the caller unwinds. Allocates nothing itself.
+  template <typename Job>
+  void run(const Job& job) {
     job_ = &job;
+    call_ = [](const void* any, unsigned part) {
+      (*static_cast<const Job*>(any))(part);
+    };
     const auto helpers = static_cast<unsigned>(threads_.size());
     running_.store(helpers, std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
@@ -84,7 +86,7 @@ class Team {
           return;
         }
         try {
-          (*job_)(part);
+          call_(job_, part);
         } catch (...) {
           keep(std::current_exception());
         }
@@ -130,12 +132,13 @@ class Team {
   }
 
   unsigned size_;
-  // generation_ orders job_ and stopping_ before each job's start; running_
-  // orders every part's writes before run() returns.
+  // generation_ orders job_, call_ and stopping_ before each job's start;
+  // running_ orders every part's writes before run() returns.
   std::atomic<std::uint64_t> generation_ = 0;
   std::atomic<unsigned> running_ = 0;
   std::atomic<bool> stopping_ = false;
-  const std::function<void(unsigned)>* job_ = nullptr;
+  const void* job_ = nullptr;  // the job, called through call_
+  void (*call_)(const void*, unsigned) = nullptr;
   std::mutex error_mutex_;
   std::exception_ptr error_;           // read by run() once every part is done
   std::vector<std::jthread> threads_;  // last: joined before the rest goes

@@ -196,26 +196,9 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
           piece.values.insert(piece.values.end(), found.begin(), found.end());
         });
   });
-  // Where every piece was plain numbers to its end, as in most text, the
-  // threads copy their values into the store side by side.
-  bool plain = true;
-  for (unsigned part = 0; part < threads_; ++part) {
-    plain = plain && pieces_[part].found.stop == bounds[part + 1];
-  }
-  if (plain) {
-    std::vector<std::uint64_t> at(threads_);
-    for (unsigned part = 0; part < threads_; ++part) {
-      at[part] = values_.extend(pieces_[part].values.size());
-    }
-    team_->run([&](unsigned part) {
-      values_.write_at(at[part], pieces_[part].values);
-    });
-  }
   for (unsigned part = 0; part < threads_; ++part) {
     const Piece& piece = pieces_[part];
-    if (!plain) {
-      values_.append(piece.values);
-    }
+    values_.append(piece.values);
     taken_ += piece.values.size();
     line_ += piece.found.lines;
     if (piece.found.separated) {

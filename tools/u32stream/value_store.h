@@ -36,33 +36,6 @@ class ValueStore {
     }
   }
 
-  // Makes room for `count` more values and returns the index of the first;
-  // write_at fills them, from any thread, while the store does not grow.
-  std::uint64_t extend(std::size_t count) {
-    const std::uint64_t first = size();
-    while (count > 0) {
-      if (used_ == chunk_values) {
-        add_chunk();
-      }
-      const std::size_t take = std::min(count, chunk_values - used_);
-      used_ += take;
-      count -= take;
-    }
-    return first;
-  }
-
-  void write_at(std::uint64_t index, std::span<const std::uint32_t> values) {
-    auto chunk = static_cast<std::size_t>(index / chunk_values);
-    auto offset = static_cast<std::size_t>(index % chunk_values);
-    while (!values.empty()) {
-      const std::size_t take = std::min(values.size(), chunk_values - offset);
-      std::copy_n(values.begin(), take, chunks_[chunk].get() + offset);
-      values = values.subspan(take);
-      ++chunk;
-      offset = 0;
-    }
-  }
-
   [[nodiscard]] std::uint64_t size() const {
     if (chunks_.empty()) {
       return 0;
