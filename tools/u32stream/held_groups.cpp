@@ -74,8 +74,16 @@ std::uint64_t HeldGroups::count_group(std::size_t group,
       word |= std::uint64_t{1} << bit;
     }
   }
-  // Cleared where it was set: cheaper than the whole bitmap when the group
-  // is small, and the words are still in the cache.
+  // Cleared where it was set when the group is small, and whole when the
+  // group is crowded: then that is the cheaper of the two.
+  std::size_t size = 0;
+  for (const Held& held : held_) {
+    size += held.starts[group + 1] - held.starts[group];
+  }
+  if (size > group_words / 4) {
+    std::fill_n(bitmap, group_words, std::uint64_t{0});
+    return added;
+  }
   for (const Held& held : held_) {
     const std::uint32_t* value = held.grouped.get() + held.starts[group];
     const std::uint32_t* const end =
