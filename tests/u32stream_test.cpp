@@ -441,14 +441,19 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       SCOPED_TRACE(limit);
       DistinctCounter by_piece(threads, limit);
       DistinctCounter at_once(threads, limit);
+      // Told beforehand how many are coming: past the limit, in the bitmap
+      // from the first.
+      DistinctCounter foretold(threads, limit, values.size());
       for (const std::span<const std::uint32_t> piece : pieces) {
         by_piece.hold(piece);
+        foretold.hold(piece);
       }
       at_once.hold_all(pieces);
       unsigned readied = 0;
       EXPECT_EQ(by_piece.count_held([&] { ++readied; }), expected);
       EXPECT_EQ(at_once.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(readied, 2U);
+      EXPECT_EQ(foretold.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(readied, 3U);
     }
   }
 }

@@ -48,7 +48,8 @@ std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
 
 }  // namespace
 
-DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit)
+DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit,
+                                 std::uint64_t expected)
     : threads_(std::bit_floor(std::min(
           threads == 0 ? Team::default_size() : threads, max_threads))),
       shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
@@ -57,7 +58,8 @@ DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit)
                         : std::clamp(std::thread::hardware_concurrency(), 1U,
                                      max_threads)),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      part_added_(threads_) {
+      part_added_(threads_),
+      held_in_bitmap_(expected > hold_limit_) {
   block_.resize(block_values);
   if (threads_ > 1) {
     grouped_.resize(block_values);

@@ -31,11 +31,14 @@ class DistinctCounter {
 
   // `threads`, at most max_threads, is rounded down to a power of two for
   // the bitmap; 0 picks one from the machine's cores. At most `hold_limit`
-  // values are held in scratch (see hold()).
+  // values are held in scratch (see hold()); when more than that are
+  // `expected` to be held, they go into the bitmap from the first, which
+  // can then be filled while they come instead of all at once at the end.
   static constexpr unsigned max_threads = 64;
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned threads = 0,
-                           std::uint64_t hold_limit = held_maximum);
+                           std::uint64_t hold_limit = held_maximum,
+                           std::uint64_t expected = 0);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;

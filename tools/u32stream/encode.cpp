@@ -30,8 +30,11 @@ constexpr std::size_t block_size = std::size_t{16} << 20;
 // is written.
 class CountAlongside {
  public:
-  // Throws std::system_error when no thread can be started.
-  CountAlongside() : worker_([this] { work(); }) {}
+  // About `expected` values are to come, or 0 if that is not known. Throws
+  // std::system_error when no thread can be started.
+  explicit CountAlongside(std::uint64_t expected)
+      : counter_(0, DistinctCounter::held_maximum, expected),
+        worker_([this] { work(); }) {}
   ~CountAlongside() {
     cancelled_ = true;
     close();
@@ -147,9 +150,9 @@ class CountAlongside {
   std::thread worker_;  // last: started once the rest is ready
 };
 
-// Reads all of standard input into `values`, calling after_block() after
-// each block; reports a problem, out of memory too, where counting() says
-// whether the distinct values were being counted alongside.
+// Reads all of standard input into `values`, calling after_block(bytes
+// read so far) after each block; reports a problem, out of memory too, where
+// counting() says whether the distinct values were being counted alongside.
 template <typename AfterBlock, typename Counting>
 bool read_values(TextParser& parser, const ValueStore& values,
                  AfterBlock&& after_block, Counting&& counting) {
@@ -160,6 +163,7 @@ bool read_values(TextParser& parser, const ValueStore& values,
   // pipe or terminal is read a block at a time: a read there may wait for
   // ever, and a bad token must be reported without waiting for more input.
   const bool read_ahead = platform::standard_input_bytes_left() >= 0;
+  std::uint64_t bytes_read = 0;
   try {
     ReadResult read = platform::read_standard_input(blocks[0]);
     for (unsigned current = 0;; current ^= 1) {
@@ -185,7 +189,8 @@ bool read_values(TextParser& parser, const ValueStore& values,
         report("%s", parser.problem().c_str());
         return false;
       }
-      after_block();
+      bytes_read += read.size;
+      after_block(bytes_read);
       read = ahead.valid() ? ahead.get() : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
@@ -234,21 +239,30 @@ int run_encode(std::optional<std::uint32_t> reference) {
         handed);
     handed = values.size();
   };
-  auto start_counting = [&] {
+  // A file's length foretells about how many values it holds, from those
+  // of the text read so far.
+  const long long input_bytes = platform::standard_input_bytes_left();
+  auto start_counting = [&](std::uint64_t bytes_read) {
+    const std::uint64_t expected =
+        input_bytes < 0 || bytes_read == 0
+            ? 0
+            : static_cast<std::uint64_t>(static_cast<double>(values.size()) *
+                                         (static_cast<double>(input_bytes) /
+                                          static_cast<double>(bytes_read)));
     try {
-      alongside = std::make_unique<CountAlongside>();
+      alongside = std::make_unique<CountAlongside>(expected);
     } catch (const std::system_error&) {
       // No thread to be had: counted here, at the end.
     }
   };
   const bool read_ok = read_values(
       parser, values,
-      [&] {
+      [&](std::uint64_t bytes_read) {
         if (reference || parser.reference()) {
           return;
         }
         if (!alongside && handed == 0 && !parser.has_count()) {
-          start_counting();
+          start_counting(bytes_read);
         }
         if (alongside) {
           hand_over();
@@ -267,7 +281,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
   } else {
     try {
       if (!alongside) {
-        start_counting();
+        start_counting(0);
       }
       if (alongside) {
         counted = alongside->finish(
