@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform.h"
 #include "stream_format.h"
@@ -53,10 +52,8 @@ DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit,
     : threads_(std::bit_floor(std::min(
           threads == 0 ? Team::default_size() : threads, max_threads))),
       shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
-      held_threads_(threads != 0
-                        ? std::min(threads, max_threads)
-                        : std::clamp(std::thread::hardware_concurrency(), 1U,
-                                     max_threads)),
+      held_threads_(
+          std::min(threads == 0 ? Team::cores() : threads, max_threads)),
       hold_limit_(std::min(hold_limit, held_maximum)),
       part_added_(threads_),
       held_in_bitmap_(expected > hold_limit_) {
@@ -194,15 +191,18 @@ bool DistinctCounter::make_room_to_hold(std::uint64_t count) {
   return false;
 }
 
-void DistinctCounter::group_gathered() {
-  if (gathered_.empty()) {
-    return;
-  }
+void DistinctCounter::group_here(std::span<const std::uint32_t> values) {
   if (!lines_) {
     lines_ = std::make_unique<HeldGroups::Lines>();
   }
-  held_.group(held_.add(gathered_.size()), gathered_, *lines_);
-  gathered_.clear();
+  held_.group(held_.add(values.size()), values, *lines_);
+}
+
+void DistinctCounter::group_gathered() {
+  if (!gathered_.empty()) {
+    group_here(gathered_);
+    gathered_.clear();
+  }
 }
 
 void DistinctCounter::hold(std::span<const std::uint32_t> values) {
@@ -221,10 +221,7 @@ void DistinctCounter::hold(std::span<const std::uint32_t> values) {
     gathered_.insert(gathered_.end(), values.begin(), values.end());
     return;
   }
-  if (!lines_) {
-    lines_ = std::make_unique<HeldGroups::Lines>();
-  }
-  held_.group(held_.add(values.size()), values, *lines_);
+  group_here(values);
 }
 
 void DistinctCounter::hold_all(

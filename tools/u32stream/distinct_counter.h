@@ -72,6 +72,7 @@ class DistinctCounter {
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
   bool make_room_to_hold(std::uint64_t count);
+  void group_here(std::span<const std::uint32_t> values);
   void group_gathered();
 
   unsigned threads_;

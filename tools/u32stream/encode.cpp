@@ -56,13 +56,11 @@ class CountAlongside {
   // on every core, and waits until the count has all the memory it needs:
   // from then on it cannot fail, and the future gives it. Throws what the
   // counter threw: std::bad_alloc when the memory could not be had.
-  template <typename ForEachSpan>
-  std::future<std::uint64_t> finish(ForEachSpan&& for_each_span) {
+  std::future<std::uint64_t> finish(
+      std::span<const std::span<const std::uint32_t>> rest) {
     {
       const std::lock_guard lock(mutex_);
-      for_each_span([this](std::span<const std::uint32_t> values) {
-        queue_.push_back(values);
-      });
+      queue_.insert(queue_.end(), rest.begin(), rest.end());
       closed_ = true;
     }
     ready_.notify_one();
@@ -283,16 +281,16 @@ int run_encode(std::optional<std::uint32_t> reference) {
       if (!alongside) {
         start_counting(0);
       }
+      // The values not handed in yet: all of them if none were.
+      std::vector<std::span<const std::uint32_t>> rest;
+      values.for_each_chunk(
+          [&](std::span<const std::uint32_t> chunk) { rest.push_back(chunk); },
+          handed);
       if (alongside) {
-        counted = alongside->finish(
-            [&](auto&& add) { values.for_each_chunk(add, handed); });
+        counted = alongside->finish(rest);
       } else {
-        std::vector<std::span<const std::uint32_t>> held;
-        values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-          held.push_back(chunk);
-        });
         DistinctCounter counter;
-        counter.hold_all(held);
+        counter.hold_all(rest);
         reference = static_cast<std::uint32_t>(counter.count_held());
       }
     } catch (const std::bad_alloc&) {

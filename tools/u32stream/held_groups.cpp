@@ -60,36 +60,35 @@ void HeldGroups::group(std::size_t index, std::span<const std::uint32_t> values,
   }
 }
 
+std::span<const std::uint32_t> HeldGroups::in_group(const Held& held,
+                                                    std::size_t group) {
+  return {held.grouped.get() + held.starts[group],
+          held.starts[group + 1] - held.starts[group]};
+}
+
 std::uint64_t HeldGroups::count_group(std::size_t group,
                                       std::uint64_t* bitmap) const {
   std::uint64_t added = 0;
+  std::size_t size = 0;
   for (const Held& held : held_) {
-    const std::uint32_t* value = held.grouped.get() + held.starts[group];
-    const std::uint32_t* const end =
-        held.grouped.get() + held.starts[group + 1];
-    for (; value != end; ++value) {
-      std::uint64_t& word = bitmap[(*value >> 6) & (group_words - 1)];
-      const unsigned bit = *value & 63;
+    const std::span<const std::uint32_t> values = in_group(held, group);
+    size += values.size();
+    for (const std::uint32_t value : values) {
+      std::uint64_t& word = bitmap[(value >> 6) & (group_words - 1)];
+      const unsigned bit = value & 63;
       added += ~word >> bit & 1;
       word |= std::uint64_t{1} << bit;
     }
   }
   // Cleared where it was set when the group is small, and whole when the
   // group is crowded: then that is the cheaper of the two.
-  std::size_t size = 0;
-  for (const Held& held : held_) {
-    size += held.starts[group + 1] - held.starts[group];
-  }
   if (size > group_words / 4) {
     std::fill_n(bitmap, group_words, std::uint64_t{0});
     return added;
   }
   for (const Held& held : held_) {
-    const std::uint32_t* value = held.grouped.get() + held.starts[group];
-    const std::uint32_t* const end =
-        held.grouped.get() + held.starts[group + 1];
-    for (; value != end; ++value) {
-      bitmap[(*value >> 6) & (group_words - 1)] = 0;
+    for (const std::uint32_t value : in_group(held, group)) {
+      bitmap[(value >> 6) & (group_words - 1)] = 0;
     }
   }
   return added;

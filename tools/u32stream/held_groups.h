@@ -74,6 +74,9 @@ class HeldGroups {
     // Where each group starts in `grouped`, and one past the last.
     std::unique_ptr<std::uint32_t[]> starts;
   };
+  // The values of `held` in group `group`.
+  static std::span<const std::uint32_t> in_group(const Held& held,
+                                                 std::size_t group);
   std::vector<Held> held_;
   std::uint64_t values_ = 0;
 };

@@ -16,9 +16,11 @@ class Team {
  public:
   // The machine's cores, at most eight: past that the memory, not the
   // cores, sets the pace of the jobs here.
-  static unsigned default_size() {
+  static unsigned default_size() { return cores() < 8 ? cores() : 8; }
+  // The machine's cores, at least 1.
+  static unsigned cores() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores < 8 ? cores : 8;
+    return cores == 0 ? 1 : cores;
   }
 
   // A thread the system will not start (out of memory or of threads)
