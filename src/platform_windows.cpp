@@ -1,3 +1,4 @@
+// range-estimate's platform layer on Windows.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -25,25 +26,6 @@ void prepare_standard_input() {
 
 // Windows has no SIGPIPE: such a write already fails with an error.
 void report_broken_pipes() {}
-void end_silently_on_broken_pipes() {}
-
-void use_binary_standard_output() {
-  (void)std::fflush(stdout);
-  (void)_setmode(_fileno(stdout), _O_BINARY);
-}
-
-long long standard_input_bytes_left() {
-  struct _stat64 status {};
-  const int fd = _fileno(stdin);
-  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
-    return -1;
-  }
-  const long long offset = _lseeki64(fd, 0, SEEK_CUR);
-  if (offset < 0 || offset > status.st_size) {
-    return -1;
-  }
-  return status.st_size - offset;
-}
 
 ReadResult read_standard_input(std::span<unsigned char> into) {
   const auto request =
@@ -59,26 +41,11 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
   }
 }
 
-bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
-bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 bool standard_input_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
 
 bool names_existing_file(const char* path) {
   struct _stat64 status {};
   return _stat64(path, &status) == 0 && (status.st_mode & _S_IFDIR) == 0;
-}
-
-void* allocate_pages(std::size_t size) {
-  // Committed memory is zeroed; large pages need a privilege most users
-  // lack, so ordinary pages it is.
-  return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-}
-
-void release_pages(void* pages, std::size_t size) {
-  (void)size;
-  if (pages != nullptr) {
-    (void)VirtualFree(pages, 0, MEM_RELEASE);
-  }
 }
 
 const char* error_text(int error) { return std::strerror(error); }

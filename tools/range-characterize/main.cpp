@@ -14,13 +14,14 @@
 #include "exit_status.h"
 #include "grid.h"
 #include "messages.h"
-#include "platform.h"
 #include "plot.h"
 #include "progress.h"
 #include "quote_value.h"
+#include "report.h"
 #include "results.h"
 #include "text_table.h"
-#include "tool_report.h"
+#include "tool_platform.h"
+#include "version.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr std::uint32_t most_trials = 1U << 16;
 constexpr unsigned most_jobs = 1024;
 // The block each stream is read through, as in range-estimate.
 constexpr std::size_t block_size = std::size_t{1} << 18;
-
-[[gnu::format(printf, 1, 2)]] void report(const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  report_as("range-characterize", format, arguments);
-  va_end(arguments);
-}
 
 // A file this program writes, written whole and checked when closed. The
 // CSV file is opened before the work starts, so that a bad name fails at
@@ -225,8 +219,7 @@ int run(int argc, char** argv) {
       "Run the range estimator over seeded streams of every shape, or over "
       "stream files, and summarise estimate / reference.",
       "range-characterize"};
-  app.set_version_flag("--version",
-                       "range-characterize " RANGE_CHARACTERIZE_VERSION);
+  app.set_version_flag("--version", "range-characterize " PROJECT_VERSION_TEXT);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string("range-characterize: ") + error.what() +
            " (see 'range-characterize --help')\n";
@@ -334,6 +327,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_program_name("range-characterize");
   // A gnuplot that dies early must not take this program with it.
   platform::report_broken_pipes();
   try {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "decimal_digits.h"
+#include "decimal_lines.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
@@ -54,7 +54,7 @@ class LineWriter final : public ValueSink {
   // text of its own, and written in order.
   void write_lines(const unsigned char* bytes, std::size_t count) {
     if (count < parallel_minimum || Team::default_size() == 1) {
-      out_.write_encoded_lines(bytes, count);
+      write_encoded_decimal_lines(out_, bytes, count);
       return;
     }
     if (!team_) {
@@ -127,8 +127,9 @@ int run_decode() {
 
   if (!sink.direct()) {
     out.write_line("# count ", decoder.position().value_count);
-    sink.held().for_each_chunk(
-        [&](std::span<const std::uint32_t> chunk) { out.write_lines(chunk); });
+    sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+      write_decimal_lines(out, chunk);
+    });
   }
   out.write_line("# reference ", decoder.reference());
   return finish_output(out.finish());

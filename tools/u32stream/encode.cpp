@@ -14,9 +14,9 @@
 #include "commands.h"
 #include "distinct_counter.h"
 #include "output_writer.h"
-#include "platform.h"
 #include "report.h"
 #include "text_parser.h"
+#include "tool_platform.h"
 #include "value_store.h"
 
 namespace {

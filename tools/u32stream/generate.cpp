@@ -6,10 +6,10 @@
 
 #include "commands.h"
 #include "output_writer.h"
-#include "platform.h"
 #include "progress.h"
 #include "report.h"
 #include "stream_format.h"
+#include "tool_platform.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "commands.h"
 #include "decimal_option.h"
 #include "output_writer.h"
-#include "platform.h"
 #include "quote_value.h"
 #include "report.h"
+#include "tool_platform.h"
 #include "version.h"
 
 namespace {
@@ -218,6 +218,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_program_name("u32stream");
   platform::end_silently_on_broken_pipes();
   // Running out of memory is the only exception expected here; each
   // subcommand says what it could not hold, this is the last resort.

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform.h"
 #include "stream_format.h"
 #include "team.h"
+#include "tool_platform.h"
 
 namespace {
 

@@ -91,6 +91,8 @@ inline unsigned digit_count(std::uint32_t value) {
 
 // Room write_line needs at `out`; it writes whole words.
 inline constexpr std::size_t line_room = 16;
+// The longest line write_line makes: ten digits and a line end.
+inline constexpr std::size_t longest_line = 11;
 
 // Writes `value` in decimal and a line end at `out`; returns the end.
 inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,10 +21,13 @@ class OutputWriter {
   }
   // One text line: prefix, value in decimal, line end.
   void write_line(std::string_view prefix, std::uint64_t value);
-  // Each value in decimal on a line of its own.
-  void write_lines(std::span<const std::uint32_t> values);
-  // The same for `count` values, 4 bytes each, least significant first.
-  void write_encoded_lines(const unsigned char* bytes, std::size_t count);
+  // Writes `count` items formatted in place: format(first, take, out)
+  // writes items first to first + take at out and returns the end. An item
+  // is at most `longest` bytes, and format may touch `slack` bytes past
+  // the last one.
+  template <typename Format>
+  void write_formatted(std::size_t count, std::size_t longest,
+                       std::size_t slack, Format&& format);
   // Writes out the buffer and flushes standard output; returns 0 or the
   // errno value of the first failure.
   int finish();
@@ -33,13 +37,29 @@ class OutputWriter {
  private:
   void flush();
   void put(const void* bytes, std::size_t size);
-  // Writes `count` values as lines: format(first, take, out) writes values
-  // first to first + take at out and returns the end.
-  template <typename Format>
-  void write_formatted(std::size_t count, Format&& format);
 
   std::vector<unsigned char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
   int error_ = 0;
 };
+
+template <typename Format>
+void OutputWriter::write_formatted(std::size_t count, std::size_t longest,
+                                   std::size_t slack, Format&& format) {
+  // As many items as surely fit go in one call, with no check of room.
+  std::size_t done = 0;
+  while (done < count) {
+    if (buffer_.size() - used_ < slack + longest) {
+      flush();
+    }
+    const std::size_t fit = (buffer_.size() - used_ - slack) / longest;
+    const std::size_t take = std::min(count - done, fit);
+    unsigned char* const start = buffer_.data() + used_;
+    const auto size =
+        static_cast<std::size_t>(format(done, take, start) - start);
+    used_ += size;
+    total_ += size;
+    done += take;
+  }
+}

@@ -1,14 +1,25 @@
+// The tools' lines on standard error.
 #include "report.h"
 
 #include <cstdarg>
+#include <cstdio>
 
-#include "commands.h"
-#include "tool_report.h"
+#include "exit_status.h"
+
+namespace {
+
+const char* program_name = "";
+
+}  // namespace
+
+void set_program_name(const char* name) { program_name = name; }
 
 void report(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
-  report_as("u32stream", format, arguments);
+  std::fprintf(stderr, "%s: ", program_name);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
   va_end(arguments);
 }
 

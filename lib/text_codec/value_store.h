@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform.h"
+#include "tool_platform.h"
 
 // Values held in memory until a stream can be written: 4 bytes a value in
 // fixed chunks, so growing never copies and never holds the values twice,

@@ -2,6 +2,7 @@
 
 #include "report.h"
 #include "stream_format.h"
+#include "tool_platform.h"
 
 namespace {
 // 1 MiB reads: few system calls, and the block stays in cache while the

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decimal_digits.h"
 #include "stream_format.h"
 
 namespace {
@@ -91,47 +90,6 @@ void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
   const auto size = static_cast<std::size_t>(end - start);
   used_ += size;
   total_ += size;
-}
-
-template <typename Format>
-void OutputWriter::write_formatted(std::size_t count, Format&& format) {
-  // A line is at most 11 bytes: as many values as surely fit go in one
-  // loop with no check of room.
-  constexpr std::size_t longest = 11;
-  std::size_t done = 0;
-  while (done < count) {
-    if (buffer_.size() - used_ < decimal_digits::line_room) {
-      flush();
-    }
-    const std::size_t fit =
-        (buffer_.size() - used_ - decimal_digits::line_room) / longest + 1;
-    const std::size_t take = std::min(count - done, fit);
-    unsigned char* const start = buffer_.data() + used_;
-    const auto size =
-        static_cast<std::size_t>(format(done, take, start) - start);
-    used_ += size;
-    total_ += size;
-    done += take;
-  }
-}
-
-void OutputWriter::write_lines(std::span<const std::uint32_t> values) {
-  write_formatted(values.size(), [values](std::size_t first, std::size_t take,
-                                          unsigned char* out) {
-    for (const std::uint32_t value : values.subspan(first, take)) {
-      out = decimal_digits::write_line(value, out);
-    }
-    return out;
-  });
-}
-
-void OutputWriter::write_encoded_lines(const unsigned char* bytes,
-                                       std::size_t count) {
-  write_formatted(
-      count, [bytes](std::size_t first, std::size_t take, unsigned char* out) {
-        return decimal_digits::write_encoded_lines(
-            bytes + first * stream_format::field_size, take, out);
-      });
 }
 
 int OutputWriter::finish() {

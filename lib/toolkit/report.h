@@ -1,11 +1,12 @@
+// The tools' lines on standard error, "<program>: <what happened>".
 #pragma once
-
-#include <cstdio>
 
 #include "messages.h"
 #include "stream_position.h"
 
-// u32stream's lines on standard error, "u32stream: <what happened>".
+// Names the program in every line reported after it; main calls it first.
+void set_program_name(const char* name);
+
 [[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
 void report(const Line& what);
 

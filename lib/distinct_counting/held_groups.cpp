@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform.h"
+#include "tool_platform.h"
 
 void HeldGroups::GiveBack::operator()(std::uint32_t* pages) const {
   platform::release_pages(pages, size);

@@ -1,0 +1,138 @@
+// The distinct counter against a plain model, in every mode and thread count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "distinct_counter.h"
+#include "test_support.h"
+
+namespace {
+
+// The plain model: sort, drop repeats, count.
+std::uint64_t model_distinct(std::vector<std::uint32_t> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<std::uint64_t>(std::unique(values.begin(), values.end()) -
+                                    values.begin());
+}
+
+// Values that stress the bitmap: repeats within and across blocks, and
+// values on both sides of every point where the threads' parts meet (the
+// multiples of 2^29), so a value counted by the wrong thread or a bit lost
+// between threads shows.
+std::vector<std::uint32_t> awkward_values(std::size_t count) {
+  std::vector<std::uint32_t> values;
+  std::mt19937 random(7);
+  for (std::uint64_t split = 0; split <= (std::uint64_t{1} << 32);
+       split += std::uint64_t{1} << 29) {
+    for (std::uint64_t delta = 0; delta < 130; ++delta) {
+      for (const std::uint64_t value : {split + delta - 65, split - delta}) {
+        if (value <= UINT32_MAX) {
+          values.push_back(static_cast<std::uint32_t>(value));
+        }
+      }
+    }
+  }
+  while (values.size() < count) {
+    const auto r = static_cast<std::uint32_t>(random());
+    // A third anywhere, a third in a narrow range, a third repeated.
+    values.push_back(r % 3 == 0   ? r
+                     : r % 3 == 1 ? 1'000'000 + r % 50'000
+                                  : values[r % values.size()]);
+  }
+  return values;
+}
+
+struct CounterCase {
+  const char* name;
+  std::size_t values;
+  std::vector<std::size_t> pieces;  // lengths of the add() calls, cycling
+};
+
+class DistinctCounterAgainstModel : public testing::TestWithParam<CounterCase> {
+};
+
+TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
+  const CounterCase& row = GetParam();
+  const std::vector<std::uint32_t> values = awkward_values(row.values);
+  const std::uint64_t expected = model_distinct(values);
+  std::vector<std::span<const std::uint32_t>> pieces;
+  for (std::size_t at = 0, piece = 0; at < values.size(); ++piece) {
+    const std::size_t size =
+        std::min(row.pieces[piece % row.pieces.size()], values.size() - at);
+    pieces.push_back(std::span(values).subspan(at, size));
+    at += size;
+  }
+  for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+    SCOPED_TRACE(threads);
+    DistinctCounter counter(threads);
+    for (const std::span<const std::uint32_t> piece : pieces) {
+      counter.add(piece);
+    }
+    EXPECT_EQ(counter.count(), expected);
+    // Held: piece by piece as encode hands them in while it reads, or all
+    // at once; and past a hold limit that falls inside the values, so that
+    // the values held so far move to the bitmap.
+    for (const std::uint64_t limit :
+         {DistinctCounter::held_maximum,
+          std::uint64_t{DistinctCounter::block_values + 1000}}) {
+      SCOPED_TRACE(limit);
+      DistinctCounter by_piece(threads, limit);
+      DistinctCounter at_once(threads, limit);
+      // Told beforehand how many are coming: past the limit, in the bitmap
+      // from the first.
+      DistinctCounter foretold(threads, limit, values.size());
+      for (const std::span<const std::uint32_t> piece : pieces) {
+        by_piece.hold(piece);
+        foretold.hold(piece);
+      }
+      at_once.hold_all(pieces);
+      unsigned readied = 0;
+      EXPECT_EQ(by_piece.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(at_once.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(foretold.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(readied, 3U);
+    }
+  }
+}
+
+const std::size_t block = DistinctCounter::block_values;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DistinctCounterAgainstModel,
+    testing::Values(
+        CounterCase{"nothing", 0, {1}},
+        CounterCase{"one_block_exactly", block, {block}},
+        CounterCase{"one_past_a_block", block + 1, {block + 1}},
+        CounterCase{
+            "awkward_pieces", 3 * block + 12345, {1, 7, block - 3, 999}},
+        CounterCase{"one_at_a_time_across_blocks", 2 * block + 1, {1}}),
+    [](const testing::TestParamInfo<CounterCase>& row) {
+      return row.param.name;
+    });
+
+TEST(DistinctCounter, ReadsEncodedValues) {
+  const std::vector<std::uint32_t> values = awkward_values(block + 5000);
+  test_support::Bytes bytes;
+  for (const std::uint32_t value : values) {
+    test_support::append_u32(bytes, value);
+  }
+  DistinctCounter counter(4);
+  // Pieces that do not divide the block.
+  for (std::size_t at = 0; at < values.size(); at += 100'003) {
+    counter.add_encoded(bytes.data() + 4 * at,
+                        std::min<std::size_t>(100'003, values.size() - at));
+  }
+  EXPECT_EQ(counter.count(), model_distinct(values));
+}
+
+}  // namespace
