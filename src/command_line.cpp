@@ -1,3 +1,4 @@
+// range-estimate's command line: --help, --version and refused arguments.
 #include "command_line.h"
 
 #include "driver.h"

@@ -1,3 +1,4 @@
+// range-estimate's command line: --help, --version and refused arguments.
 #pragma once
 
 #include <string_view>

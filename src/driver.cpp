@@ -1,3 +1,4 @@
+// The driver: the stream read from a source, the report written to a sink.
 #include "driver.h"
 
 #include "stream_decoder.h"

@@ -1,3 +1,4 @@
+// How one byte of outside text is shown: itself, or \xNN.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The exit statuses of every program in the project.
 #pragma once
 
 // The exit statuses of every program in the project.

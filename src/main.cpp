@@ -9,10 +9,10 @@
 
 namespace {
 
-// Measured on a 1 GiB stream in the page cache (AMD EPYC, AVX2): 256 KiB to
-// 2 MiB blocks run within noise of each other, 64 KiB costs 20% more in
-// system calls. 256 KiB stays in L2 between the kernel's copy and the scan,
-// and keeps peak resident memory under 2 MiB.
+// The read block: large enough that system calls cost little beside the
+// scan, small enough to stay in L2 between the kernel's copy and the scan
+// and to keep resident memory small. bench/run.sh's 1 GiB stream in the
+// page cache is the case that sets it.
 constexpr std::size_t block_size = std::size_t{1} << 18;
 alignas(64) unsigned char block[block_size];
 // Standard output's buffer, so that the C library does not allocate one.

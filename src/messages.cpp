@@ -1,3 +1,4 @@
+// Every line range-estimate prints, in fixed storage.
 #include "messages.h"
 
 #include <algorithm>

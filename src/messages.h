@@ -1,3 +1,4 @@
+// Every line range-estimate prints, in fixed storage.
 #pragma once
 
 #include <cstddef>

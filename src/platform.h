@@ -1,3 +1,4 @@
+// The platform layer: what range-estimate needs of the operating system.
 #pragma once
 
 #include <span>

@@ -1,3 +1,4 @@
+// RangeEstimator: the one-pass, constant-space range estimate.
 #pragma once
 
 #include <cstdint>

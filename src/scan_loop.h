@@ -1,3 +1,4 @@
+// The hot loop: one block of values into the estimator.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The scan variants and the run-time choice among them.
 #include "scan_values.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The scan variants: the hot loop, plain and vector builds.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// ByteSource and TextSink: the driver's two doors to the outside.
 #pragma once
 
 #include <cstddef>

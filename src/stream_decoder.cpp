@@ -1,3 +1,4 @@
+// StreamDecoder: the stream's fields from blocks of any size.
 #include "stream_decoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The stream format: its fields, their sizes, little-endian decoding.
 #pragma once
 
 #include <bit>

@@ -1,3 +1,4 @@
+// How far a stream got: what a short stream's message is made from.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The grid's cells and shapes, and the run of every trial on the team.
 #include "grid.h"
 
 #include <algorithm>

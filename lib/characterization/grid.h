@@ -1,3 +1,4 @@
+// The characterization grid: shapes, cells, their planning and quantiles.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One stream measured: the estimate against its reference.
 #include "measure.h"
 
 #include <algorithm>

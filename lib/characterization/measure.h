@@ -1,3 +1,4 @@
+// One stream measured, generated or read from a file.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The gnuplot script for a grid's picture, and gnuplot run on it.
 #include "plot.h"
 
 #include <fcntl.h>

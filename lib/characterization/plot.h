@@ -1,3 +1,4 @@
+// Pictures of a grid, drawn by gnuplot.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// A grid's or a set of files' results as tables and CSV.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Columns of text aligned for a terminal, and CSV fields.
 #include "text_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Columns of text aligned for a terminal, and CSV fields.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// DistinctCounter: the bitmap of seen values, marked on the team.
 #include "distinct_counter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// DistinctCounter: exact counts of distinct 32-bit values.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// HeldGroups: held values grouped by their high bits.
 #include "held_groups.h"
 
 #include <algorithm>

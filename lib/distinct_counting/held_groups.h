@@ -1,3 +1,4 @@
+// HeldGroups: held values grouped by their high bits for counting in cache.
 #pragma once
 
 #include <cstddef>

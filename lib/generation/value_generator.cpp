@@ -1,3 +1,4 @@
+// ValueGenerator: the values of a generated stream, any stretch on its own.
 #include "value_generator.h"
 
 #include <algorithm>
@@ -217,22 +218,10 @@ std::uint32_t ValueGenerator::cluster_value(std::uint32_t j) const {
   return (run_starts_.empty() ? run_start(r) : run_starts_[r]) + k;
 }
 
-std::uint32_t ValueGenerator::distinct_value(std::uint32_t j) const {
-  switch (options_.layout) {
-    case Layout::outlier:
-      return outlier_value(j);
-    case Layout::clusters:
-      return cluster_value(j);
-    case Layout::spread:
-      break;
-  }
-  return spread_value(j);
-}
-
 void ValueGenerator::fill(std::uint32_t first,
                           std::span<std::uint32_t> out) const {
   // The layout is picked once a block, so that the loop inlines its one
-  // placement: a branch on it for every value costs half the speed.
+  // placement rather than branching on it for every value.
   switch (options_.layout) {
     case Layout::outlier:
       return fill_placed<&ValueGenerator::outlier_value>(first, out);

@@ -1,3 +1,4 @@
+// Generated streams: their options, layouts and values.
 #pragma once
 
 #include <cstdint>
@@ -79,9 +80,6 @@ class ValueGenerator {
 
   // Writes the values at positions first, first + 1, ... into out.
   void fill(std::uint32_t first, std::span<std::uint32_t> out) const;
-
-  // The j-th smallest of the distinct values, j < distinct.
-  [[nodiscard]] std::uint32_t distinct_value(std::uint32_t j) const;
 
  private:
   // The j-th smallest distinct value in each layout.

@@ -1,3 +1,4 @@
+// Decimal digits read and written eight at a time in a 64-bit word.
 #pragma once
 
 #include <bit>
@@ -27,19 +28,6 @@ inline void store_text(std::uint64_t word, unsigned char* bytes) {
     word = __builtin_bswap64(word);
   }
   std::memcpy(bytes, &word, sizeof word);
-}
-
-// How many characters of `word`, from the first, are digits before one
-// that is not: 0 to 8. A byte is a digit when it is at most 9 after the
-// XOR; adding 0x76 sets the top bit of every other byte. A carry only
-// leaves a byte that is not a digit, so it cannot hide the first of those.
-inline unsigned leading_digits(std::uint64_t word) {
-  const std::uint64_t x = word ^ 0x3030303030303030ULL;
-  const std::uint64_t not_digit =
-      (x | (x + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-  return not_digit == 0
-             ? 8U
-             : static_cast<unsigned>(std::countr_zero(not_digit)) / 8;
 }
 
 // One bit per character of `word`, set when it is not a digit: each byte

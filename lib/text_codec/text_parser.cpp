@@ -1,3 +1,4 @@
+// TextParser: the decimal text encode reads, in pieces on the team.
 #include "text_parser.h"
 
 #include <algorithm>

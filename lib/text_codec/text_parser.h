@@ -1,3 +1,4 @@
+// TextParser: the decimal text encode reads.
 #pragma once
 
 #include <cstddef>

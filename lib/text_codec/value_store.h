@@ -1,3 +1,4 @@
+// ValueStore: values kept in order, in large chunks.
 #pragma once
 
 #include <algorithm>

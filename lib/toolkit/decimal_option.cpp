@@ -1,3 +1,4 @@
+// Decimal option values: parsed strictly, refused with a clear message.
 #include "decimal_option.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Decimal option values for CLI11: parsed strictly, refused clearly.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// OutputWriter: buffered, checked writes to standard output.
 #include "output_writer.h"
 
 #include <algorithm>

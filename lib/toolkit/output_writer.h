@@ -1,3 +1,4 @@
+// OutputWriter: buffered, checked writes to standard output.
 #pragma once
 
 #include <algorithm>

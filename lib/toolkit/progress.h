@@ -1,3 +1,4 @@
+// Progress: a line on standard error that shows how far the work is.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Outside text made safe to show: escaped and quoted.
 #include "quote_value.h"
 
 #include "escaped_byte.h"

@@ -1,3 +1,4 @@
+// Outside text made safe to show: escaped and quoted.
 #pragma once
 
 #include <cstddef>

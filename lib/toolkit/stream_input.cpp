@@ -1,3 +1,4 @@
+// StreamInput: a stream read from standard input in large blocks.
 #include "stream_input.h"
 
 #include "report.h"

@@ -1,3 +1,4 @@
+// StreamInput: a stream read from standard input in large blocks.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Team: the one team of threads every tool runs its parallel work on.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// range-characterize's parts: quantiles, grids, tables and plots.
 #include <gtest/gtest.h>
 
 #include <set>

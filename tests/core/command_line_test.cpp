@@ -1,3 +1,4 @@
+// range-estimate's command line and its answers.
 #include "command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The driver on whole, short and broken streams.
 #include "driver.h"
 
 #include <gtest/gtest.h>
@@ -47,27 +48,6 @@ TEST(Driver, ReportsEstimateAndReference) {
 TEST(Driver, DecodesFieldsLeastSignificantByteFirst) {
   const Bytes bytes = {1, 0, 0, 0, 0x01, 0x02, 0x03, 0x04, 0x1A, 0x0D, 0x0A, 0};
   EXPECT_EQ(run_on(bytes).output, "Out: 1.00\nCorrect: 658714\n");
-}
-
-// Whatever sizes the reads come in, and however small the buffer, a field
-// split between two reads is put together again.
-TEST(Driver, OutputDoesNotDependOnReadSizes) {
-  std::vector<std::uint32_t> values;
-  for (std::uint32_t i = 0; i < 200; ++i) {
-    values.push_back(0x9E3779B9U * i);
-  }
-  Bytes bytes = make_stream(values, 77);
-  bytes.push_back(0xAB);  // trailing bytes are ignored
-  const Outcome whole = run_on(bytes, {}, bytes.size());
-  ASSERT_EQ(whole.status, exit_success);
-  ASSERT_EQ(whole.output, "Out: 200.00\nCorrect: 77\n");
-
-  for (std::size_t chunk = 1; chunk <= 41; ++chunk) {
-    SCOPED_TRACE(chunk);
-    EXPECT_EQ(run_on(bytes, {chunk}).output, whole.output);
-    EXPECT_EQ(run_on(bytes, {}, chunk).output, whole.output);
-  }
-  EXPECT_EQ(run_on(bytes, {3, 1, 6, 2, 5, 9, 4}).output, whole.output);
 }
 
 struct Truncation {

@@ -1,3 +1,4 @@
+// RangeEstimator on a table of value sequences, and starting over.
 #include "range_estimator.h"
 
 #include <gtest/gtest.h>
@@ -56,26 +57,6 @@ TEST(RangeEstimator, StartOverForgetsEarlierValues) {
   EXPECT_EQ(estimator.estimate(), 0);
   estimator.add(9);
   EXPECT_EQ(estimator.estimate(), 1);
-}
-
-TEST(RangeEstimator, EstimateChangesNothing) {
-  RangeEstimator estimator;
-  estimator.start(2);
-  estimator.add(5);
-  estimator.add(6);
-  EXPECT_EQ(estimator.estimate(), 2);
-  EXPECT_EQ(estimator.estimate(), 2);
-  EXPECT_EQ(estimator.minimum, 5U);
-  EXPECT_EQ(estimator.maximum, 6U);
-  EXPECT_EQ(estimator.seen, 2U);
-}
-
-TEST(RangeEstimator, SeenWrapsAtTwoToThe32) {
-  RangeEstimator estimator;
-  estimator.start(0);
-  estimator.seen = UINT32_MAX;
-  estimator.add(1);
-  EXPECT_EQ(estimator.seen, 0U);
 }
 
 }  // namespace

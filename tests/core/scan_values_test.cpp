@@ -1,3 +1,4 @@
+// The scan variants, vector builds included, against the estimator's add.
 #include "scan_values.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ std::vector<std::uint32_t> pattern(int kind, std::size_t length,
   return values;
 }
 
-TEST(ScanValues, EveryVariantAgreesWithThePlainLoop) {
+// Each variant, the plain loop included, against adding the values one by
+// one.
+TEST(ScanValues, EveryVariantAgreesWithAddingOneByOne) {
   std::mt19937 random(12345);
   for (const ScanVariant& variant : scan_variants()) {
     if (!variant.supported()) {
@@ -57,16 +60,19 @@ TEST(ScanValues, EveryVariantAgreesWithThePlainLoop) {
     }
     for (int kind = 0; kind < 4; ++kind) {
       for (const std::size_t length : awkward_lengths) {
-        const Bytes bytes = encode(pattern(kind, length, random));
+        const std::vector<std::uint32_t> values = pattern(kind, length, random);
         // Start from a used estimator, as the decoder does between blocks,
         // and from an unaligned address.
         Bytes shifted(1);
+        const Bytes bytes = encode(values);
         shifted.insert(shifted.end(), bytes.begin(), bytes.end());
         RangeEstimator expected;
         expected.start(0);
         expected.add(5000);
         RangeEstimator actual = expected;
-        scan_values_plain(bytes.data(), length, expected);
+        for (const std::uint32_t value : values) {
+          expected.add(value);
+        }
         variant.function(shifted.data() + 1, length, actual);
         SCOPED_TRACE(testing::Message() << variant.name << " kind " << kind
                                         << " length " << length);
@@ -76,23 +82,6 @@ TEST(ScanValues, EveryVariantAgreesWithThePlainLoop) {
       }
     }
   }
-}
-
-TEST(ScanValues, PlainLoopMatchesAddingOneByOne) {
-  const std::vector<std::uint32_t> values = {
-      7, 0xFFFFFFFFU, 3, 0x80000000U, 3, 0x0FFFFFFFU, 0x10000000U};
-  const Bytes bytes = encode(values);
-  RangeEstimator scanned;
-  scanned.start(0);
-  scan_values_plain(bytes.data(), values.size(), scanned);
-  RangeEstimator added;
-  added.start(0);
-  for (const std::uint32_t value : values) {
-    added.add(value);
-  }
-  EXPECT_EQ(scanned.minimum, added.minimum);
-  EXPECT_EQ(scanned.maximum, added.maximum);
-  EXPECT_EQ(scanned.seen, added.seen);
 }
 
 TEST(ScanValues, DispatchedScanIsASupportedVariant) {

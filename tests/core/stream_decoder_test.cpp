@@ -1,3 +1,4 @@
+// StreamDecoder on streams in pieces of any size.
 #include "stream_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 # tool_case(TARGET <target> NAME <name> [ARGS <arg>...]
-#           [INPUT <bytes> | INPUT_TEXT <text>] [PIPE] [STDIN file|closed|directory]
+#           [INPUT <bytes> | INPUT_TEXT <text>] [PIPE | BOTH_WAYS]
+#           [STDIN file|closed|directory]
 #           [STDOUT capture|full|closed] [STATUS <n>]
 #           [EXPECT <text> | EXPECT_BYTES <bytes> | EXPECT_REGEX <regex>]
 #           [ERROR <regex>]
@@ -10,6 +11,8 @@
 # status, standard output and standard error. A non-zero STATUS must come
 # with one line on standard error that starts with "<target>: ", unless
 # SILENT says the program ends with nothing to say (killed by SIGPIPE).
+# The input comes from a file, or through a pipe with PIPE; BOTH_WAYS
+# registers the case twice, <name>.file and <name>.pipe.
 # Under Wine, the first start creates the Wine prefix (about 15 s) and says
 # so on standard error; one setup test does that before any case runs.
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
@@ -18,7 +21,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
 endif()
 
 function(tool_case)
-  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;POSIX_ONLY;SILENT"
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;BOTH_WAYS;POSIX_ONLY;SILENT"
     "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;EXPECT_REGEX;ERROR;TIMEOUT"
     "ARGS")
   if(CASE_POSIX_ONLY AND WIN32)
@@ -38,9 +41,6 @@ function(tool_case)
       list(APPEND options ${flag} "${CASE_${key}}")
     endif()
   endforeach()
-  if(CASE_PIPE)
-    list(APPEND options --pipe)
-  endif()
   if(DEFINED CASE_ERROR)
     list(APPEND options --error "^${CASE_TARGET}: ${CASE_ERROR}")
   elseif(NOT CASE_STATUS EQUAL 0 AND NOT CASE_SILENT)
@@ -49,17 +49,33 @@ function(tool_case)
   if(WIN32)
     list(APPEND options --crlf)
   endif()
-  set(test_name ${CASE_TARGET}.${CASE_NAME})
-  add_test(NAME ${test_name}
-    COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_case.sh ${options} --
-            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${CASE_TARGET}> ${CASE_ARGS})
   if(NOT DEFINED CASE_TIMEOUT)
     set(CASE_TIMEOUT 60)
   endif()
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${CASE_TIMEOUT} LABELS e2e)
-  if(TEST wine.start)
-    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED wine)
+  if(CASE_BOTH_WAYS)
+    set(ways file pipe)
+  elseif(CASE_PIPE)
+    set(ways pipe)
+  else()
+    set(ways file)
   endif()
+  foreach(way IN LISTS ways)
+    set(test_name ${CASE_TARGET}.${CASE_NAME})
+    if(CASE_BOTH_WAYS)
+      string(APPEND test_name .${way})
+    endif()
+    set(way_options)
+    if(way STREQUAL "pipe")
+      set(way_options --pipe)
+    endif()
+    add_test(NAME ${test_name}
+      COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_case.sh ${options} ${way_options} --
+              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${CASE_TARGET}> ${CASE_ARGS})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${CASE_TIMEOUT} LABELS e2e)
+    if(TEST wine.start)
+      set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+  endforeach()
 endfunction()
 
 function(range_estimate_case)

@@ -4,7 +4,7 @@
 # Well-formed streams.
 range_estimate_case(NAME count_zero INPUT "00000000 07000000"
   EXPECT "Out: 0.00\nCorrect: 7\n")
-range_estimate_case(NAME three_values INPUT "03000000 05000000 07000000 05000000 02000000"
+range_estimate_case(NAME three_values BOTH_WAYS INPUT "03000000 05000000 07000000 05000000 02000000"
   EXPECT "Out: 3.00\nCorrect: 2\n")
 range_estimate_case(NAME two_values_wide_apart INPUT "02000000 0a000000 1e000000 02000000"
   EXPECT "Out: 2.00\nCorrect: 2\n")
@@ -22,20 +22,14 @@ range_estimate_case(NAME values_all_above_0x0fffffff
   EXPECT "Out: 1.00\nCorrect: 5\n")
 range_estimate_case(NAME zero_and_max_do_not_wrap INPUT "02000000 00000000 ffffffff 02000000"
   EXPECT "Out: 2.00\nCorrect: 2\n")
-range_estimate_case(NAME through_a_pipe PIPE INPUT "03000000 05000000 07000000 05000000 02000000"
-  EXPECT "Out: 3.00\nCorrect: 2\n")
 
 # Streams longer than one read, and cut where a read ends.
-range_estimate_case(NAME across_blocks INPUT "u32:262145 zeros:1048572 05000000 ffffffff u32:3"
-  EXPECT "Out: 262145.00\nCorrect: 3\n")
-range_estimate_case(NAME across_blocks_piped PIPE
+range_estimate_case(NAME across_blocks BOTH_WAYS
   INPUT "u32:262145 zeros:1048572 05000000 ffffffff u32:3"
   EXPECT "Out: 262145.00\nCorrect: 3\n")
 range_estimate_case(NAME cut_at_256_kib STATUS 1 INPUT "u32:65536 zeros:262140"
   ERROR "input ends after 65535 of 65536 values")
-range_estimate_case(NAME cut_at_1_mib STATUS 1 INPUT "u32:262144 zeros:1048572"
-  ERROR "input ends after 262143 of 262144 values")
-range_estimate_case(NAME cut_at_1_mib_piped PIPE STATUS 1 INPUT "u32:262144 zeros:1048572"
+range_estimate_case(NAME cut_at_1_mib BOTH_WAYS STATUS 1 INPUT "u32:262144 zeros:1048572"
   ERROR "input ends after 262143 of 262144 values")
 
 # Short streams: one line on standard error, nothing on standard output.

@@ -35,9 +35,7 @@ u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full ST
   ERROR "cannot write standard output: No space left on device")
 
 # decode
-u32stream_case(NAME decode ARGS decode INPUT "${three_values}"
-  EXPECT "# count 3\n5\n7\n5\n# reference 2\n")
-u32stream_case(NAME decode_piped ARGS decode PIPE INPUT "${three_values}"
+u32stream_case(NAME decode ARGS decode BOTH_WAYS INPUT "${three_values}"
   EXPECT "# count 3\n5\n7\n5\n# reference 2\n")
 u32stream_case(NAME decode_short_piped ARGS decode PIPE INPUT "03000000 05000000 07000000 05000000" STATUS 1
   ERROR "input ends before the reference, after all 3 values")

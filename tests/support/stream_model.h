@@ -1,3 +1,4 @@
+// A plain model of range-estimate, for the differential test and fuzzer.
 #pragma once
 
 // What range-estimate must do with a given input, written as plainly as

@@ -1,3 +1,4 @@
+// Byte helpers, sources and sinks the tests share.
 #pragma once
 
 // Small helpers shared by the in-process tests: streams built from values,

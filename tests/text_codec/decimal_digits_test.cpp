@@ -1,9 +1,12 @@
+// The word-at-a-time digit routines against to_chars and a per-byte check.
 #include "decimal_digits.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +53,8 @@ TEST(DecimalDigits, ReadsDigitsLikeFromChars) {
     unsigned char bytes[8];
     std::memcpy(bytes, text.data(), 8);
     const std::uint64_t word = decimal_digits::load_text(bytes);
-    const unsigned digits = decimal_digits::leading_digits(word);
+    const auto digits = static_cast<unsigned>(
+        std::countr_zero(decimal_digits::non_digit_bits(word) | 0x100U));
     const std::string expected = plain_text(value).substr(0, 8);
     ASSERT_EQ(digits, expected.size()) << text;
     const std::uint32_t read = decimal_digits::parse_eight(
@@ -59,19 +63,35 @@ TEST(DecimalDigits, ReadsDigitsLikeFromChars) {
   }
 }
 
-// Every byte that is not a digit ends the digits, wherever it stands.
-TEST(DecimalDigits, AnyOtherByteEndsTheDigits) {
+// One bit for each character that is not a digit, whatever stands beside
+// it: every byte in every place among digits, then words of random bytes,
+// where a carry from one byte into the next would show.
+TEST(DecimalDigits, MarksExactlyTheCharactersThatAreNotDigits) {
   for (int byte = 0; byte < 256; ++byte) {
-    if (byte >= '0' && byte <= '9') {
-      continue;
-    }
     for (unsigned at = 0; at < 8; ++at) {
       unsigned char text[8] = {'9', '0', '9', '0', '9', '0', '9', '0'};
       text[at] = static_cast<unsigned char>(byte);
-      ASSERT_EQ(decimal_digits::leading_digits(decimal_digits::load_text(text)),
-                at)
+      const bool digit = byte >= '0' && byte <= '9';
+      ASSERT_EQ(decimal_digits::non_digit_bits(decimal_digits::load_text(text)),
+                digit ? 0U : 1U << at)
           << byte;
     }
+  }
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 100'000; ++i) {
+    unsigned char text[8];
+    unsigned expected = 0;
+    for (unsigned at = 0; at < 8; ++at) {
+      // Digits, their neighbours and bytes with the top bit, most often.
+      const auto r = static_cast<unsigned>(random());
+      text[at] =
+          static_cast<unsigned char>(r % 4 == 0 ? r >> 8 : 0x2C + r % 16);
+      if (text[at] < '0' || text[at] > '9') {
+        expected |= 1U << at;
+      }
+    }
+    ASSERT_EQ(decimal_digits::non_digit_bits(decimal_digits::load_text(text)),
+              expected);
   }
 }
 

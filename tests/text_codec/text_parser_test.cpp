@@ -1,3 +1,4 @@
+// TextParser on a table of texts, in any pieces and on several threads.
 #include "text_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Decimal options, quoting and escaping.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// u32stream's subcommands, one function each.
 #pragma once
 
 #include <cstdint>
