@@ -4,6 +4,8 @@
 # input always gives the same bytes. Run with `cmake -P`, this file does the
 # compressing (GZIP, INPUT and OUTPUT given with -D).
 if(CMAKE_SCRIPT_MODE_FILE)
+  get_filename_component(directory ${OUTPUT} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
   execute_process(COMMAND ${GZIP} -9n -c INPUT_FILE ${INPUT} OUTPUT_FILE ${OUTPUT}
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
