@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# check_package.sh [BUILD_DIR]: lints the manual pages, makes the release
-# packages and checks the .deb: its control fields, its files, and that the
-# range-estimate inside it runs on the shipped example.
+# check_package.sh [BUILD_DIR]: lints the manual pages, checks the Debian
+# changelog and copyright file against the project, makes the release
+# packages and checks the .deb: its control fields, its files, lintian's
+# verdict, and that the range-estimate inside it runs on the shipped example.
 set -euo pipefail
 build=${1:-build/release}
 failed=0
@@ -11,6 +12,19 @@ for page in "$build"/man/*.1; do
   warnings=$(groff -man -ww -z "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
 done
+
+# The changelog's latest entry is the version project() gives; the copyright
+# file carries LICENSE's holder and text.
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+[ "$changelog_version" = "$project_version" ] ||
+  fail "packaging/changelog's latest entry is $changelog_version, project() says $project_version"
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qxF "Copyright: $holder" packaging/copyright ||
+  fail "packaging/copyright has no 'Copyright: $holder' as LICENSE has"
+cmp -s <(sed -n '/^Permission/,$p' LICENSE) \
+       <(sed -n '/^ Permission/,$p' packaging/copyright | sed 's/^ //; s/^\.$//') ||
+  fail "packaging/copyright's license text is not LICENSE's"
 
 rm -rf "$build/packages"
 cpack --preset release > /dev/null
@@ -30,15 +44,24 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-characterize \
-            ./usr/share/man/man1/range-estimate.1 ./usr/share/man/man1/u32stream.1 \
-            ./usr/share/man/man1/range-characterize.1 \
+            ./usr/share/man/man1/range-estimate.1.gz ./usr/share/man/man1/u32stream.1.gz \
+            ./usr/share/man/man1/range-characterize.1.gz \
+            ./usr/share/doc/range-estimate/copyright ./usr/share/doc/range-estimate/changelog.gz \
             ./usr/share/doc/range-estimate/LICENSE ./usr/share/doc/range-estimate/README.md; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done
 
+# Debian's own checks of a package: an error or a warning fails, and is shown.
+if ! tags=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian rejects $(basename "$deb"):"
+  grep -v "running with root privileges" <<< "$tags" || true
+fi
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+cmp -s <(gzip -dc "$root/usr/share/doc/range-estimate/changelog.gz") packaging/changelog ||
+  fail "the .deb's changelog.gz is not packaging/changelog"
 output=$("$root/usr/bin/range-estimate" < examples/three-values.u32)
 [ "$output" = $'Out: 3.00\nCorrect: 2' ] || fail "the packaged range-estimate printed '$output'"
 
