@@ -32,6 +32,8 @@ listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-characterize \
             ./usr/share/man/man1/range-estimate.1 ./usr/share/man/man1/u32stream.1 \
             ./usr/share/man/man1/range-characterize.1 \
+            ./usr/share/bash-completion/completions/u32stream \
+            ./usr/share/bash-completion/completions/range-characterize \
             ./usr/share/doc/range-estimate/LICENSE ./usr/share/doc/range-estimate/README.md; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done
