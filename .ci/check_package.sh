@@ -47,6 +47,8 @@ for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-charact
             ./usr/share/man/man1/range-estimate.1.gz ./usr/share/man/man1/u32stream.1.gz \
             ./usr/share/man/man1/range-characterize.1.gz \
             ./usr/share/doc/range-estimate/copyright ./usr/share/doc/range-estimate/changelog.gz \
+            ./usr/share/bash-completion/completions/u32stream \
+            ./usr/share/bash-completion/completions/range-characterize \
             ./usr/share/doc/range-estimate/LICENSE ./usr/share/doc/range-estimate/README.md; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done

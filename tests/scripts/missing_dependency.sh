@@ -25,6 +25,8 @@ for package in GTest CLI11; do
   expect_failure "native configure without $package" 'scripts/install-dependencies' \
     -S . -B "$work/native-$package" -DCMAKE_DISABLE_FIND_PACKAGE_$package=ON
 done
+expect_failure "native configure without bash-completion" 'scripts/install-dependencies' \
+  -S . -B "$work/native-bash-completion" -DRANGE_ESTIMATE_BASH_COMPLETION="$work/none"
 
 if command -v x86_64-w64-mingw32-g++ > /dev/null; then
   status=0

@@ -1,0 +1,54 @@
+# bash completion for u32stream: its subcommands, their options, and the
+# values of --order and --layout.
+
+_u32stream() {
+  local cur prev words cword split
+  # -n : keeps "clusters:C" one word, the value of --layout, where readline
+  # would make it three: "clusters", ":" and "C".
+  _init_completion -s -n : || return
+
+  case $prev in
+    --order)
+      mapfile -t COMPREPLY < <(compgen -W 'random sorted runs' -- "$cur")
+      return
+      ;;
+    --layout)
+      # After "clusters:" comes the number of clusters, typed by the user;
+      # so no candidate holds a colon after $cur, and none needs trimming
+      # to what readline takes for the word (the part after the colon).
+      [[ $cur == *:* ]] && return
+      mapfile -t COMPREPLY < <(compgen -W 'spread outlier clusters:' -- "$cur")
+      [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *: ]] && compopt -o nospace
+      return
+      ;;
+    --count | --distinct | --min | --max | --seed | --reference)
+      return
+      ;;
+  esac
+  [[ $split == true ]] && return
+
+  if ((cword == 1)); then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W 'encode decode generate info' -- "$cur")
+    fi
+    return
+  fi
+
+  local options
+  case ${words[1]} in
+    encode) options='--reference' ;;
+    generate) options='--count --distinct --min --max --seed --order --layout' ;;
+    decode | info) options='' ;;
+    *) return ;;
+  esac
+  # Each option is taken once; those already on the line are not offered.
+  local i word
+  for ((i = 2; i < cword; i++)); do
+    word=${words[i]%%=*}
+    [[ $word == --* ]] && options=" $options " && options=${options/ $word / }
+  done
+  mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+}
+complete -F _u32stream u32stream
