@@ -15,12 +15,12 @@ std::string length_problem(std::uint64_t length) {
   const std::uint64_t left_over = length % stream_format::field_size;
   char text[200];
   if (left_over != 0) {
-    std::snprintf(text, sizeof text,
-                  "raw input is %llu bytes, not a whole number of 4-byte "
-                  "values (%llu byte%s left over)",
-                  static_cast<unsigned long long>(length),
-                  static_cast<unsigned long long>(left_over),
-                  left_over == 1 ? "" : "s");
+    std::snprintf(
+        text, sizeof text,
+        "raw input is %llu byte%s, not a whole number of 4-byte "
+        "values (%llu byte%s left over)",
+        static_cast<unsigned long long>(length), length == 1 ? "" : "s",
+        static_cast<unsigned long long>(left_over), left_over == 1 ? "" : "s");
     return text;
   }
   if (values > most_values) {
