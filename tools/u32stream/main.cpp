@@ -213,8 +213,8 @@ int run(int argc, char** argv) {
   }
 
   if (encode->parsed()) {
-    if (refuse_terminal_output() ||
-        (input_form == "raw" && refuse_terminal_input("encode --input raw"))) {
+    if ((input_form == "raw" && refuse_terminal_input("encode --input raw")) ||
+        refuse_terminal_output()) {
       return exit_usage;
     }
     const auto given = reference_option->count() > 0
