@@ -243,6 +243,13 @@ add_test(NAME u32stream.round_trip
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
 
+# Raw arrays against numpy's own tofile() and fromfile(), and the estimate
+# and reference against its min, max and unique; Debian's python3-numpy.
+add_test(NAME u32stream.numpy_arrays
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/numpy_arrays.py
+          $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
+set_tests_properties(u32stream.numpy_arrays PROPERTIES TIMEOUT 300 LABELS e2e)
+
 # Out-of-memory messages, under ulimit -v, natively only: neither an
 # emulator nor the sanitizers' shadow memory fits under such a limit.
 if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
@@ -268,10 +275,10 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
   endforeach()
 endif()
 
-# Both scripts start the programs themselves, so they get the emulator too.
+# The scripts start the programs themselves, so they get the emulator too.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
     endif()
