@@ -1,6 +1,8 @@
 // decode's way through a stream, shared by its forms of output.
 #include "decode_sink.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "report.h"
@@ -22,9 +24,18 @@ void DecodeSink::take(const unsigned char* bytes, std::size_t count) {
     write_direct(bytes, count);
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    held_.push_back(
-        stream_format::load_u32le(bytes + i * stream_format::field_size));
+  // Decoded a batch at a time and appended at once: the store's checks are
+  // paid once a batch, not once a value.
+  std::uint32_t batch[1024];
+  while (count > 0) {
+    const std::size_t take = std::min(count, std::size(batch));
+    for (std::size_t i = 0; i < take; ++i) {
+      batch[i] =
+          stream_format::load_u32le(bytes + i * stream_format::field_size);
+    }
+    held_.append({batch, take});
+    bytes += take * stream_format::field_size;
+    count -= take;
   }
 }
 
