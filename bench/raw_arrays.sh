@@ -2,7 +2,8 @@
 # Speed and memory of u32stream's raw arrays, each against cat of the same
 # file in one run: encode --input raw (from a file with --reference, from a
 # pipe, and counting the distinct values) and decode --output raw (from a
-# file and from a pipe; a pipe against cat | cat). The commands alternate and the median of each is
+# file and from a pipe; a pipe against bench/bare_reader, which reads it
+# as u32stream does and does nothing with the bytes). The commands alternate and the median of each is
 # reported.
 #
 #   bench/raw_arrays.sh [--build DIR] [--values N] [--runs R] [--work DIR]
@@ -33,7 +34,10 @@ done
 . "$(dirname "$0")/timing.sh"
 
 u32stream=$build/tools/u32stream
-[ -x "$u32stream" ] || { echo "bench: $u32stream is not built" >&2; exit 1; }
+bare=$build/bench/bare_reader
+for tool in "$u32stream" "$bare"; do
+  [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
+done
 
 mkdir -p "$work"
 stream=$work/raw-$values.stream
@@ -49,19 +53,17 @@ cat "$stream" "$array" > /dev/null  # into the page cache
 declare -A commands=(
   [cat_array]="cat $array"
   [encode_file_reference]="$u32stream encode --input raw --reference 1 < $array"
-  [cat_pipe]="cat $array | cat"
+  [bare_pipe]="cat $array | $bare --grow-pipe"
   [encode_pipe_reference]="cat $array | $u32stream encode --input raw --reference 1"
   [encode_counting]="$u32stream encode --input raw < $array"
   [cat_stream]="cat $stream"
   [decode_file]="$u32stream decode --output raw < $stream"
   [decode_pipe]="cat $stream | $u32stream decode --output raw"
 )
-order=(cat_array encode_file_reference cat_pipe encode_pipe_reference encode_counting
+order=(cat_array encode_file_reference bare_pipe encode_pipe_reference encode_counting
        cat_stream decode_file decode_pipe)
 time_commands
 
-ratio() { echo "scale=2; $1 / $2" | bc; }
-rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
 machine
 echo "array: $values values, $(stat -c %s "$array") bytes, $((values / 2)) distinct, random order"
@@ -74,10 +76,10 @@ done
 echo
 printf '%-64s %14s\n' "case" "figure"
 printf '%-64s %14s\n' "encode --input raw --reference 1 < FILE / cat FILE" "$(ratio "${med[encode_file_reference]}" "${med[cat_array]}")"
-printf '%-64s %14s\n' "  the same from a pipe: cat FILE | encode ... / cat FILE | cat" "$(ratio "${med[encode_pipe_reference]}" "${med[cat_pipe]}")"
+printf '%-64s %14s\n' "  the same from a pipe: cat FILE | encode ... / cat FILE | bare" "$(ratio "${med[encode_pipe_reference]}" "${med[bare_pipe]}")"
 printf '%-64s %14s\n' "  counting the distinct values, from the file / cat FILE" "$(ratio "${med[encode_counting]}" "${med[cat_array]}")"
 printf '%-64s %14s\n' "decode --output raw < STREAM / cat STREAM" "$(ratio "${med[decode_file]}" "${med[cat_stream]}")"
-printf '%-64s %14s\n' "  the same from a pipe: cat STREAM | decode ... / cat FILE | cat" "$(ratio "${med[decode_pipe]}" "${med[cat_pipe]}")"
+printf '%-64s %14s\n' "  the same from a pipe: cat STREAM | decode ... / cat FILE | bare" "$(ratio "${med[decode_pipe]}" "${med[bare_pipe]}")"
 # The command runs in a shell of its own, so that a pipe's cat is not what
 # is measured: exec makes u32stream the measured process where it is the
 # only one.
