@@ -178,6 +178,7 @@ int run(int argc, char** argv) {
                    "What standard input holds: text, or raw (unsigned 32-bit "
                    "values, 4 bytes each, least significant first, nothing "
                    "else).")
+      ->type_name("FORM")
       ->check(CLI::IsMember({"text", "raw"}))
       ->capture_default_str();
   std::string output_form = "text";
@@ -185,6 +186,7 @@ int run(int argc, char** argv) {
       ->add_option("--output", output_form,
                    "What to write: text, or raw (the values alone, 4 bytes "
                    "each, least significant first).")
+      ->type_name("FORM")
       ->check(CLI::IsMember({"text", "raw"}))
       ->capture_default_str();
   bool check = false;
