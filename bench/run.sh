@@ -54,7 +54,6 @@ time_commands per_field_file=3
 
 rss_kib() { /usr/bin/time -f %M "$estimate" < "$1" 2>&1 >/dev/null | tail -1; }
 
-ratio() { echo "scale=2; $1 / $2" | bc; }
 gbps() { echo "scale=2; $bytes / $1 / 1000000000" | bc; }
 
 machine

@@ -1,6 +1,6 @@
 # Shared by the benchmark scripts (sourced): timing one command line, timing
-# a set of them in turn, the median of a column of figures, and the machine
-# they were measured on.
+# a set of them in turn, the median of a column of figures, their ratios,
+# peak memory, and the machine they were measured on.
 
 # Seconds, to the microsecond, that one command line takes.
 seconds() {
@@ -50,3 +50,9 @@ time_commands() {
   done
   medians
 }
+
+# $1 / $2 to two decimals.
+ratio() { echo "scale=2; $1 / $2" | bc; }
+
+# The peak resident memory, in MiB, of the command line $1.
+rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }

@@ -76,8 +76,6 @@ order=(wc_text encode_reference encode_counting encode_plain_reference encode_pl
        wc_decoded decode bitmap_counter info)
 time_commands
 
-ratio() { echo "scale=2; $1 / $2" | bc; }
-rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
 machine
 echo "text: $values values, $(stat -c %s "$unreferenced") bytes; info: $info_values values, $info_distinct distinct, random order"

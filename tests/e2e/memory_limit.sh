@@ -2,7 +2,8 @@
 # memory_limit.sh U32STREAM: under a memory limit too small for the 512 MiB
 # bitmap, for counting, or for the values of a piped stream, each subcommand
 # fails with one line saying what it could not hold and what to do instead,
-# status 1, and nothing on standard output.
+# status 1, and nothing on standard output; what streams from a file still
+# runs.
 set -euo pipefail
 u32stream=$1
 work=$(mktemp -d)
@@ -70,4 +71,27 @@ for text in plain_text decoded_text; do
 done
 expect decode_piped "out of memory holding the values of a stream read from a pipe" \
   bash -c "'$u32stream' generate --count 100000000 --distinct 5 | '$u32stream' decode"
+
+# Raw arrays: from a file, a 100 MB array is encoded with its reference
+# given, and its stream decoded, straight through within 32 MiB of address
+# space; from a pipe, or to be counted, the values are held and do not fit.
+"$u32stream" generate --count 25000000 --distinct 1000 > "$work/raw_stream"
+"$u32stream" decode --output raw < "$work/raw_stream" > "$work/raw"
+for row in "encode --input raw --reference 1000|raw|raw_stream" \
+           "decode --output raw|raw_stream|raw"; do
+  IFS='|' read -r arguments input expected <<< "$row"
+  # shellcheck disable=SC2086
+  if ! ( limited 32768; "$u32stream" $arguments ) < "$work/$input" > "$work/out" 2> "$work/err" ||
+     ! cmp -s "$work/out" "$work/$expected"; then
+    echo "$arguments of a file under 32 MiB: $(cat "$work/err")"; failed=1
+  fi
+done
+held="out of memory holding [0-9]* values (4 bytes each): encode holds them"
+expect_under 32768 "encode --input raw, counting" "$held" \
+  "$u32stream" encode --input raw < "$work/raw"
+expect_under 32768 "encode --input raw, piped" "$held" \
+  bash -c "cat '$work/raw' | '$u32stream' encode --input raw --reference 1"
+expect_under 32768 "decode --output raw, piped" \
+  "out of memory holding the values of a stream read from a pipe .*(decode --output raw < FILE)" \
+  bash -c "cat '$work/raw_stream' | '$u32stream' decode --output raw"
 exit "$failed"

@@ -35,10 +35,15 @@ if tr '\r' '\n' < "$work/failed" | grep -q '\] 100% ' ||
   echo "progress after a failed write:"; cat -v "$work/failed"; failed=1
 fi
 
-status=0
-script -qec "$u32stream_line generate --count 1 --distinct 1" /dev/null \
-  < /dev/null > "$work/refused" 2>&1 || status=$?
-if [ "$status" != 2 ] || ! grep -q 'standard output is a terminal' "$work/refused"; then
-  echo "binary output to a terminal: status $status, said:"; cat -v "$work/refused"; failed=1
-fi
+printf '\1\0\0\0\5\0\0\0\1\0\0\0' > "$work/stream"
+for writes_binary in "generate --count 1 --distinct 1" \
+                     "decode --output raw < $work/stream"; do
+  status=0
+  script -qec "$u32stream_line $writes_binary" /dev/null \
+    < /dev/null > "$work/refused" 2>&1 || status=$?
+  if [ "$status" != 2 ] || ! grep -q 'standard output is a terminal' "$work/refused"; then
+    echo "$writes_binary, binary output to a terminal: status $status, said:"
+    cat -v "$work/refused"; failed=1
+  fi
+done
 exit "$failed"

@@ -109,6 +109,71 @@ u32stream_case(NAME info_short_file_fails_at_the_count ARGS info INPUT "ffffffff
 u32stream_case(NAME info_short_piped ARGS info PIPE INPUT "ffffffff 05000000 07" STATUS 1
   ERROR "input ends after 1 of 4294967295 values and 1 of the 4 bytes of the next")
 
+# Raw arrays and info --check, the same from a file and from a pipe: a
+# file is streamed or refused from its length, a pipe is held.
+set(info_of_three "count: 3\nreference: 2\nminimum: 5\nmaximum: 7\ndistinct: 2\nbytes: 20\n")
+foreach(way IN ITEMS file pipe)
+  if(way STREQUAL "pipe")
+    set(pipe PIPE)
+  else()
+    set(pipe "")
+  endif()
+  u32stream_case(NAME encode_raw_${way} ARGS encode --input raw ${pipe}
+    INPUT "05000000 07000000 05000000" EXPECT_BYTES "${three_values}")
+  u32stream_case(NAME encode_raw_reference_${way} ARGS encode --input raw --reference 9 ${pipe}
+    INPUT "00000000 ffffffff" EXPECT_BYTES "02000000 00000000 ffffffff 09000000")
+  u32stream_case(NAME encode_raw_empty_${way} ARGS encode --input raw ${pipe}
+    INPUT "" EXPECT_BYTES "00000000 00000000")
+  foreach(reference IN ITEMS counted given)
+    if(reference STREQUAL "given")
+      set(reference_args --reference 1)
+    else()
+      set(reference_args "")
+    endif()
+    u32stream_case(NAME encode_raw_odd_length_${reference}_${way}
+      ARGS encode --input raw ${reference_args} ${pipe} INPUT "05000000 070000" STATUS 1
+      ERROR "raw input is 7 bytes, not a whole number of 4-byte values \\(3 bytes left over\\)$")
+  endforeach()
+  u32stream_case(NAME encode_raw_one_byte_${way} ARGS encode --input raw ${pipe} INPUT "05" STATUS 1
+    ERROR "raw input is 1 byte, not a whole number of 4-byte values \\(1 byte left over\\)$")
+  u32stream_case(NAME encode_raw_full_output_${way} ARGS encode --input raw --reference 1 ${pipe}
+    INPUT "05000000" STDOUT full STATUS 1
+    ERROR "cannot write standard output: No space left on device")
+
+  u32stream_case(NAME decode_raw_${way} ARGS decode --output raw ${pipe}
+    INPUT "${three_values}" EXPECT_BYTES "05000000 07000000 05000000")
+  u32stream_case(NAME decode_raw_no_values_${way} ARGS decode --output raw ${pipe}
+    INPUT "00000000 00000000" EXPECT "")
+  u32stream_case(NAME decode_raw_trailing_bytes_${way} ARGS decode --output raw ${pipe}
+    INPUT "${three_values} 0102" EXPECT_BYTES "05000000 07000000 05000000"
+    ERROR "warning: ignored 2 bytes after the reference$")
+  # Nothing of a short stream is written, from a pipe as from a file.
+  u32stream_case(NAME decode_raw_short_${way} ARGS decode --output raw ${pipe}
+    INPUT "03000000 05000000 07000000 05000000" STATUS 1
+    ERROR "input ends before the reference, after all 3 values")
+  u32stream_case(NAME decode_raw_full_output_${way} ARGS decode --output raw ${pipe}
+    INPUT "${three_values}" STDOUT full STATUS 1
+    ERROR "cannot write standard output: No space left on device")
+
+  u32stream_case(NAME info_check_right_${way} ARGS info --check ${pipe} INPUT "${three_values}"
+    EXPECT "${info_of_three}trailing bytes: 0\nreference equals distinct count: yes\n")
+  u32stream_case(NAME info_check_wrong_reference_${way} ARGS info --check ${pipe}
+    INPUT "03000000 05000000 07000000 05000000 05000000" STATUS 1
+    EXPECT "count: 3\nreference: 5\nminimum: 5\nmaximum: 7\ndistinct: 2\nbytes: 20\ntrailing bytes: 0\nreference equals distinct count: no\n"
+    ERROR "the reference is 5, but the stream holds 2 distinct values$")
+  u32stream_case(NAME info_check_trailing_${way} ARGS info --check ${pipe} INPUT "${three_values} 0102030405"
+    EXPECT "${info_of_three}trailing bytes: 5\nreference equals distinct count: yes\n"
+    STATUS 1 ERROR "5 bytes trail the stream$")
+  u32stream_case(NAME info_check_one_trailing_byte_${way} ARGS info --check ${pipe} INPUT "${three_values} 01"
+    EXPECT "${info_of_three}trailing bytes: 1\nreference equals distinct count: yes\n"
+    STATUS 1 ERROR "1 byte trails the stream$")
+  # A broken stream fails with the same status, and its own message.
+  u32stream_case(NAME info_check_short_${way} ARGS info --check ${pipe} INPUT "03000000 05000000" STATUS 1
+    ERROR "input ends after 1 of 3 values")
+endforeach()
+u32stream_case(NAME encode_bad_input_form ARGS encode --input binary INPUT "" STATUS 2
+  ERROR ".*binary.*\\(see 'u32stream encode --help'\\)$")
+
 # usage
 u32stream_case(NAME version ARGS --version EXPECT "u32stream ${PROJECT_VERSION}\n")
 u32stream_case(NAME no_subcommand STATUS 2
@@ -176,6 +241,13 @@ add_test(NAME u32stream.round_trip
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
 
+# Raw arrays against numpy's own tofile() and fromfile(), and the estimate
+# and reference against its min, max and unique; Debian's python3-numpy.
+add_test(NAME u32stream.numpy_arrays
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/numpy_arrays.py
+          $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
+set_tests_properties(u32stream.numpy_arrays PROPERTIES TIMEOUT 300 LABELS e2e)
+
 # Out-of-memory messages, under ulimit -v, natively only: neither an
 # emulator nor the sanitizers' shadow memory fits under such a limit.
 if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
@@ -190,18 +262,21 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
   add_test(NAME u32stream.terminal
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.terminal PROPERTIES TIMEOUT 120 LABELS e2e)
-  foreach(subcommand IN ITEMS decode info)
-    add_test(NAME u32stream.${subcommand}_terminal_input
+  # Rows of the test's name and the arguments, '|' between them.
+  foreach(row IN ITEMS "decode|decode" "info|info" "encode_raw|encode|--input|raw")
+    string(REPLACE "|" ";" row "${row}")
+    list(POP_FRONT row name)
+    add_test(NAME u32stream.${name}_terminal_input
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_input.sh
-                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:u32stream> ${subcommand})
-    set_tests_properties(u32stream.${subcommand}_terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:u32stream> ${row})
+    set_tests_properties(u32stream.${name}_terminal_input PROPERTIES TIMEOUT 60 LABELS e2e)
   endforeach()
 endif()
 
-# Both scripts start the programs themselves, so they get the emulator too.
+# The scripts start the programs themselves, so they get the emulator too.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
     endif()

@@ -10,6 +10,10 @@
 // The subcommands of u32stream, each returning the exit status.
 
 int run_encode(std::optional<std::uint32_t> reference);
+int run_encode_raw(std::optional<std::uint32_t> reference);
 int run_decode();
+int run_decode_raw();
 int run_generate(const GenerateOptions& options);
-int run_info();
+// With `check`, exits 1 unless the reference is the distinct count and no
+// bytes trail the stream.
+int run_info(bool check);

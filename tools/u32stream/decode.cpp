@@ -1,55 +1,32 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "commands.h"
 #include "decimal_lines.h"
+#include "decode_sink.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
-#include "stream_input.h"
 #include "team.h"
-#include "value_store.h"
 
 namespace {
 
-// A file that holds the whole stream is written out as it is read, in
-// constant memory; a too-short file is refused at its count. From a pipe
-// the values are held (4 bytes each) until the reference has been read, so
-// that a short stream prints nothing.
-class LineWriter final : public ValueSink {
+// Text lines, written as the values are read from a file.
+class LineWriter final : public DecodeSink {
  public:
   LineWriter(const StreamInput& input, OutputWriter& out)
-      : input_(input), out_(out) {}
-
-  bool start(std::uint32_t value_count) override {
-    if (input_.too_short_for(value_count)) {
-      return false;
-    }
-    direct_ = input_.is_file();
-    if (direct_) {
-      out_.write_line("# count ", value_count);
-    }
-    return true;
-  }
-
-  void take(const unsigned char* bytes, std::size_t count) override {
-    if (direct_) {
-      write_lines(bytes, count);
-      return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      held_.push_back(
-          stream_format::load_u32le(bytes + i * stream_format::field_size));
-    }
-  }
-
-  [[nodiscard]] bool direct() const { return direct_; }
-  [[nodiscard]] const ValueStore& held() const { return held_; }
+      : DecodeSink(input), out_(out) {}
 
  private:
+  void start_direct(std::uint32_t value_count) override {
+    out_.write_line("# count ", value_count);
+  }
+  void write_direct(const unsigned char* bytes, std::size_t count) override {
+    write_lines(bytes, count);
+  }
+
   // Large runs of values are formatted on several threads, each into a
   // text of its own, and written in order.
   void write_lines(const unsigned char* bytes, std::size_t count) {
@@ -84,10 +61,7 @@ class LineWriter final : public ValueSink {
   // Fewer values than this are quicker formatted than handed out.
   static constexpr std::size_t parallel_minimum = 16384;
 
-  const StreamInput& input_;
   OutputWriter& out_;
-  ValueStore held_;
-  bool direct_ = false;
   std::unique_ptr<Team> team_;
   std::vector<std::vector<unsigned char>> texts_;
 };
@@ -99,30 +73,12 @@ int run_decode() {
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  try {
-    if (!input.read(decoder)) {
-      return exit_failure;
-    }
-  } catch (const std::bad_alloc&) {
-    if (sink.direct()) {
-      report(
+  if (!decode_whole_stream(
+          input, decoder, sink,
           "out of memory for the few MiB of text that decode formats at a "
-          "time");
-    } else {
-      report(
-          "out of memory holding the values of a stream read from a pipe "
-          "(4 bytes each, %u so far); decode a file (decode < FILE) to write "
-          "them as they are read",
-          static_cast<unsigned>(decoder.position().values_read));
-    }
+          "time",
+          "decode")) {
     return exit_failure;
-  }
-  if (!input.read_rest(decoder)) {
-    return exit_failure;
-  }
-  if (const std::uint64_t trailing = decoder.trailing_bytes(); trailing > 0) {
-    report("warning: ignored %llu byte%s after the reference",
-           static_cast<unsigned long long>(trailing), trailing == 1 ? "" : "s");
   }
 
   if (!sink.direct()) {

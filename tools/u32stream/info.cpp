@@ -29,9 +29,24 @@ class CountingSink final : public ValueSink {
   DistinctCounter& counter_;
 };
 
+// One line for each way the stream is not exactly right; whether any was.
+bool report_faults(std::uint32_t reference, std::uint64_t distinct,
+                   std::uint64_t trailing) {
+  if (reference != distinct) {
+    report("the reference is %u, but the stream holds %llu distinct value%s",
+           static_cast<unsigned>(reference),
+           static_cast<unsigned long long>(distinct), distinct == 1 ? "" : "s");
+  }
+  if (trailing > 0) {
+    report("%llu byte%s the stream", static_cast<unsigned long long>(trailing),
+           trailing == 1 ? " trails" : "s trail");
+  }
+  return reference != distinct || trailing > 0;
+}
+
 }  // namespace
 
-int run_info() {
+int run_info(bool check) {
   StreamInput input;
   DistinctCounter distinct;
   CountingSink sink(input, distinct);
@@ -70,5 +85,11 @@ int run_info() {
   out.write(decoder.reference() == distinct_count
                 ? "reference equals distinct count: yes\n"
                 : "reference equals distinct count: no\n");
-  return finish_output(out.finish());
+  const int status = finish_output(out.finish());
+  if (check && status == exit_success &&
+      report_faults(decoder.reference(), distinct_count,
+                    decoder.trailing_bytes())) {
+    return exit_failure;
+  }
+  return status;
 }

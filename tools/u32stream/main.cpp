@@ -170,6 +170,31 @@ int run(int argc, char** argv) {
                      "Print a stream's count, reference, least and greatest "
                      "value, distinct values and length.");
 
+  // Raw arrays, as numpy's tofile() writes and fromfile() reads them, and
+  // info's verdict as the exit status.
+  std::string input_form = "text";
+  encode
+      ->add_option("--input", input_form,
+                   "What standard input holds: text, or raw (unsigned 32-bit "
+                   "values, 4 bytes each, least significant first, nothing "
+                   "else).")
+      ->type_name("FORM")
+      ->check(CLI::IsMember({"text", "raw"}))
+      ->capture_default_str();
+  std::string output_form = "text";
+  app.get_subcommand("decode")
+      ->add_option("--output", output_form,
+                   "What to write: text, or raw (the values alone, 4 bytes "
+                   "each, least significant first).")
+      ->type_name("FORM")
+      ->check(CLI::IsMember({"text", "raw"}))
+      ->capture_default_str();
+  bool check = false;
+  app.get_subcommand("info")->add_flag(
+      "--check", check,
+      "Exit 1, naming each fault on standard error, unless the reference is "
+      "the distinct count and no bytes trail the stream.");
+
   if (const std::string problem = misplaced_argument_problem(app, argc, argv);
       !problem.empty()) {
     report("%s", problem.c_str());
@@ -190,12 +215,14 @@ int run(int argc, char** argv) {
   }
 
   if (encode->parsed()) {
-    if (refuse_terminal_output()) {
+    if ((input_form == "raw" && refuse_terminal_input("encode --input raw")) ||
+        refuse_terminal_output()) {
       return exit_usage;
     }
-    return run_encode(reference_option->count() > 0
-                          ? std::optional<std::uint32_t>(reference)
-                          : std::nullopt);
+    const auto given = reference_option->count() > 0
+                           ? std::optional<std::uint32_t>(reference)
+                           : std::nullopt;
+    return input_form == "raw" ? run_encode_raw(given) : run_encode(given);
   }
   if (generate->parsed()) {
     options.order = parse_order(order);
@@ -212,7 +239,13 @@ int run(int argc, char** argv) {
   if (refuse_terminal_input(decode ? "decode" : "info")) {
     return exit_usage;
   }
-  return decode ? run_decode() : run_info();
+  if (!decode) {
+    return run_info(check);
+  }
+  if (output_form == "raw") {
+    return refuse_terminal_output() ? exit_usage : run_decode_raw();
+  }
+  return run_decode();
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Plain arrays of unsigned 32-bit values, read from any ByteSource.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "source_sink.h"
+
+// A raw array is values of 4 bytes each, least significant byte first,
+// with nothing before, between or after them: what numpy writes with
+// a.astype('<u4').tofile(f) and reads with numpy.fromfile(f, '<u4').
+namespace raw_values {
+
+// The most values a stream's count can announce.
+inline constexpr std::uint64_t most_values = UINT32_MAX;
+
+// Why `length` bytes are not a raw array that fits in one stream: not a
+// whole number of values, or more of them than a count can announce.
+// Empty when they are.
+std::string length_problem(std::uint64_t length);
+
+}  // namespace raw_values
+
+// Reads a raw array from `source` in blocks of whole values; a value split
+// between two reads is carried over, so read sizes never matter. Stops
+// with a problem as soon as the input holds more values than a stream can
+// count, without reading on.
+class RawValueReader {
+ public:
+  // Blocks of up to `block_values` values (at least 1).
+  explicit RawValueReader(ByteSource& source,
+                          std::size_t block_values = default_block_values);
+
+  // The next values, decoded; they stay good until the next call. Empty at
+  // the end of the input or on a failure, which failed() and problem()
+  // then tell apart.
+  std::span<const std::uint32_t> next();
+
+  [[nodiscard]] bool failed() const { return !problem_.empty(); }
+  // What went wrong, in the words of an error line; empty if nothing did.
+  [[nodiscard]] const std::string& problem() const { return problem_; }
+  // The errno value of a failed read, or 0.
+  [[nodiscard]] int read_error() const { return read_error_; }
+  [[nodiscard]] std::uint64_t bytes_read() const { return bytes_read_; }
+
+  // 4 MiB: few system calls, and a block still fits the shared cache.
+  static constexpr std::size_t default_block_values = std::size_t{1} << 20;
+
+ private:
+  ByteSource& source_;
+  std::vector<std::uint32_t> block_;
+  std::size_t whole_ = 0;    // values handed out by the last next()
+  std::size_t partial_ = 0;  // bytes of a split value, after them
+  std::uint64_t bytes_read_ = 0;
+  int read_error_ = 0;
+  std::string problem_;
+};

@@ -1,0 +1,42 @@
+// u32stream decode --output raw: a stream's values alone, as a raw array.
+#include "commands.h"
+#include "decode_sink.h"
+#include "output_writer.h"
+#include "report.h"
+#include "stream_format.h"
+#include "tool_platform.h"
+
+namespace {
+
+// The values' bytes in the stream are already the raw array's.
+class RawWriter final : public DecodeSink {
+ public:
+  RawWriter(const StreamInput& input, OutputWriter& out)
+      : DecodeSink(input), out_(out) {}
+
+ private:
+  void start_direct(std::uint32_t /*value_count*/) override {}
+  void write_direct(const unsigned char* bytes, std::size_t count) override {
+    out_.write({bytes, count * stream_format::field_size});
+  }
+
+  OutputWriter& out_;
+};
+
+}  // namespace
+
+int run_decode_raw() {
+  StreamInput input;
+  OutputWriter out;
+  platform::use_binary_standard_output();
+  RawWriter sink(input, out);
+  StreamDecoder decoder(sink);
+  if (!decode_whole_stream(input, decoder, sink,
+                           "out of memory for decode's output buffer",
+                           "decode --output raw")) {
+    return exit_failure;
+  }
+  sink.held().for_each_chunk(
+      [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
+  return finish_output(out.finish());
+}
