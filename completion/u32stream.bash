@@ -1,5 +1,5 @@
 # bash completion for u32stream: its subcommands, their options, and the
-# values of --order and --layout.
+# values of --order, --layout, --input and --output.
 
 _u32stream() {
   local cur prev words cword split
@@ -10,6 +10,10 @@ _u32stream() {
   case $prev in
     --order)
       mapfile -t COMPREPLY < <(compgen -W 'random sorted runs' -- "$cur")
+      return
+      ;;
+    --input | --output)
+      mapfile -t COMPREPLY < <(compgen -W 'text raw' -- "$cur")
       return
       ;;
     --layout)
@@ -38,9 +42,10 @@ _u32stream() {
 
   local options
   case ${words[1]} in
-    encode) options='--reference' ;;
+    encode) options='--reference --input' ;;
+    decode) options='--output' ;;
     generate) options='--count --distinct --min --max --seed --order --layout' ;;
-    decode | info) options='' ;;
+    info) options='--check' ;;
     *) return ;;
   esac
   # Each option is taken once; those already on the line are not offered.

@@ -104,10 +104,12 @@ u32stream generate --order=s|sorted
 u32stream generate --count |
 u32stream generate --count 5 --layout spread --|--distinct --min --max --seed --order --help
 u32stream generate --count=5 --c|
-u32stream encode --|--reference --help
+u32stream encode --|--reference --input --help
 u32stream encode --reference |
-u32stream decode --|--help
-u32stream info |--help
+u32stream encode --input |text raw
+u32stream decode --|--output --help
+u32stream decode --output r|raw
+u32stream info |--check --help
 u32stream bogus --|
 range-characterize --sh|--shapes
 range-characterize --shapes |$all_shapes
