@@ -152,9 +152,10 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
   // A file's name is shown whole, so that the command suggested works; any
   // other argument only needs to be recognised.
   const std::size_t limit = is_file ? argument.size() : 64;
-  const char* between = "': range-estimate takes no arguments and reads the "
-                        "stream from standard input (see 'range-estimate "
-                        "--help')";
+  const char* between =
+      "': range-estimate takes no arguments and reads the "
+      "stream from standard input (see 'range-estimate "
+      "--help')";
   if (is_file) {
     between =
         "': the stream is read from standard input only; run "
@@ -164,9 +165,9 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
         "'; the options are --help and --version (see 'range-estimate "
         "--help')";
   }
-  const char* start =
-      !is_file && argument.starts_with('-') ? "unknown option '"
-                                            : "unexpected argument '";
+  const char* start = !is_file && argument.starts_with('-')
+                          ? "unknown option '"
+                          : "unexpected argument '";
   int error = sink.write(start);
   if (error == 0) {
     error = write_shown(sink, argument, limit);
@@ -186,11 +187,12 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
 FixedText two_options_text(std::string_view program, std::string_view first,
                            std::string_view second) {
   // Both are options the program knows, short and printable.
-  return format_text("'%.*s' after '%.*s': give one option alone (see '%.*s "
-                     "--help')",
-                     static_cast<int>(second.size()), second.data(),
-                     static_cast<int>(first.size()), first.data(),
-                     static_cast<int>(program.size()), program.data());
+  return format_text(
+      "'%.*s' after '%.*s': give one option alone (see '%.*s "
+      "--help')",
+      static_cast<int>(second.size()), second.data(),
+      static_cast<int>(first.size()), first.data(),
+      static_cast<int>(program.size()), program.data());
 }
 
 FixedText terminal_input_text() {

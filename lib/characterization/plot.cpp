@@ -129,8 +129,8 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
       return;
     }
     if (fds[0].revents != 0) {
-      const ssize_t size = write_to_child(
-          in.end(1), input.data() + written, input.size() - written);
+      const ssize_t size = write_to_child(in.end(1), input.data() + written,
+                                          input.size() - written);
       if (size > 0) {
         written += static_cast<std::size_t>(size);
       }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Rows of text in aligned columns for a terminal, by display width: the
-// first column to the left, the others to the right, two spaces between. A row with fewer cells
-// than the header ends in a note that runs on past the columns.
+// first column to the left, the others to the right, two spaces between. A row
+// with fewer cells than the header ends in a note that runs on past the
+// columns.
 class TextTable {
  public:
   explicit TextTable(std::vector<std::string> header);

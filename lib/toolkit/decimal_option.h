@@ -39,10 +39,11 @@ inline std::string decimal_problem(std::string_view option,
 // value, an empty one included, is a CLI11 validation error with
 // decimal_problem's text.
 template <class Unsigned>
-CLI::Option* add_decimal_option(
-    CLI::App& app, const std::string& name, Unsigned& target,
-    const std::string& description,
-    DecimalRange range = {0, std::numeric_limits<Unsigned>::max()}) {
+CLI::Option* add_decimal_option(CLI::App& app, const std::string& name,
+                                Unsigned& target,
+                                const std::string& description,
+                                DecimalRange range = {
+                                    0, std::numeric_limits<Unsigned>::max()}) {
   static_assert(std::numeric_limits<Unsigned>::is_integer &&
                 !std::numeric_limits<Unsigned>::is_signed);
   CLI::Option* option = app.add_option_function<std::string>(

@@ -136,8 +136,7 @@ std::optional<TwoOptions> two_options(const CLI::App& app, int argc,
     if (argument == "--") {
       break;
     }
-    if (found.subcommand.empty() &&
-        find_subcommand(app, argument) != nullptr) {
+    if (found.subcommand.empty() && find_subcommand(app, argument) != nullptr) {
       found.subcommand = argument;
     } else if (is_help_or_version(argument)) {
       if (!found.first.empty()) {

@@ -90,11 +90,11 @@ TEST(BadArgumentText, StopsAtTheSinksFirstError) {
 
 // Two options the program knows are not called unknown.
 TEST(TwoOptionsText, NamesBothAsGiven) {
-  EXPECT_EQ(std::string(two_options_text("range-estimate", "--help",
-                                         "--version")
-                            .view()),
-            "'--version' after '--help': give one option alone (see "
-            "'range-estimate --help')");
+  EXPECT_EQ(
+      std::string(
+          two_options_text("range-estimate", "--help", "--version").view()),
+      "'--version' after '--help': give one option alone (see "
+      "'range-estimate --help')");
 }
 
 }  // namespace

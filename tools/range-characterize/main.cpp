@@ -278,11 +278,10 @@ int run(int argc, char** argv) {
   }
   const std::uint64_t values = std::uint64_t{grid.ratio} * grid.max_distinct;
   if (values > UINT32_MAX) {
-    return usage_error("--ratio " + std::to_string(grid.ratio) +
-                       " with --max-distinct " +
-                       std::to_string(grid.max_distinct) +
-                       " asks for streams of " + std::to_string(values) +
-                       " values; expected at most 4294967295");
+    return usage_error(
+        "--ratio " + std::to_string(grid.ratio) + " with --max-distinct " +
+        std::to_string(grid.max_distinct) + " asks for streams of " +
+        std::to_string(values) + " values; expected at most 4294967295");
   }
   if (shapes_option->count() == 0) {
     for (const Shape& shape : all_shapes()) {
