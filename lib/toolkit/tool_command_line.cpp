@@ -68,7 +68,7 @@ std::string extras_problem(const std::vector<std::string>& extras,
 std::string parse_problem(const CLI::App& app, const CLI::ParseError& error,
                           const CLI::App*& where) {
   where = &innermost(app);
-  const std::string what = error.what();
+  std::string what = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     // The error carries the name of the subcommand that was left with
     // them; what a subcommand takes none of (after "--") goes up to the
@@ -205,7 +205,7 @@ std::optional<int> parse_command_line(CLI::App& app, int argc,
 
 CLI::Option* add_choice_option(CLI::App& app, const std::string& name,
                                std::string& target,
-                               std::vector<std::string> choices,
+                               const std::vector<std::string>& choices,
                                const std::string& description) {
   return app
       .add_option_function<std::string>(

@@ -32,5 +32,5 @@ std::optional<int> parse_command_line(CLI::App& app, int argc,
 // anything else is refused with "<name>: 'x' is not one of a, b, c".
 CLI::Option* add_choice_option(CLI::App& app, const std::string& name,
                                std::string& target,
-                               std::vector<std::string> choices,
+                               const std::vector<std::string>& choices,
                                const std::string& description);
