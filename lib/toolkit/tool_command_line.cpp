@@ -15,14 +15,6 @@ bool is_help_or_version(std::string_view argument) {
   return argument == "--help" || argument == "-h" || argument == "--version";
 }
 
-// The subcommand of `app` called `name`, or nullptr.
-const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
-  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
-    return subcommand->get_name() == name;
-  });
-  return found.empty() ? nullptr : found.front();
-}
-
 // The innermost subcommand the parse got to, or `app`.
 const CLI::App& innermost(const CLI::App& app) {
   const CLI::App* at = &app;
@@ -154,6 +146,13 @@ int write_answer(std::string_view text) {
 }
 
 }  // namespace
+
+const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
+  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
+    return subcommand->get_name() == name;
+  });
+  return found.empty() ? nullptr : found.front();
+}
 
 std::string help_hint(std::string_view subcommand) {
   std::string command = program_name();

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// The subcommand of `app` called `name`, or nullptr.
+const CLI::App* find_subcommand(const CLI::App& app, std::string_view name);
+
 // " (see '<program> --help')", or with the subcommand's name for its own
 // help; the program's name is report.h's.
 std::string help_hint(std::string_view subcommand = {});

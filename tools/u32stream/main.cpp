@@ -49,14 +49,6 @@ bool refuse_terminal_input(const char* subcommand) {
   return false;
 }
 
-// The subcommand called `name`, or nullptr.
-const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
-  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
-    return subcommand->get_name() == name;
-  });
-  return found.empty() ? nullptr : found.front();
-}
-
 // What the option library would report less clearly, found before it
 // parses: a missing or unknown subcommand, or an option given before its
 // subcommand. Empty when the command line starts well.
