@@ -7,11 +7,13 @@
 
 // What range-estimate is asked to do. Run with no argument, it reads the
 // stream; the options are only for a person at a terminal.
-enum class Request { estimate, help, version, bad_argument };
+enum class Request { estimate, help, version, bad_argument, two_options };
 
 struct CommandLine {
   Request request;
-  std::string_view bad_argument;  // the first argument not taken
+  // The first argument not taken; for two_options, the second option.
+  std::string_view bad_argument;
+  std::string_view first_option;  // for two_options, the one before it
 };
 
 CommandLine read_command_line(int argc, const char* const* argv);

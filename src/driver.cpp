@@ -3,13 +3,10 @@
 
 #include "stream_decoder.h"
 
-int report_error(TextSink& errors, const Line& what, int status) {
-  // Nothing better can be done if the error itself cannot be written.
-  (void)errors.write("range-estimate: ");
-  (void)errors.write(what.view());
-  (void)errors.write("\n");
-  (void)errors.flush();
-  return status;
+int report_error(TextSink& errors, const FixedText& what, int status) {
+  return report_error_in_pieces(
+      errors, [&what](TextSink& sink) { return sink.write(what.view()); },
+      status);
 }
 
 int write_output(std::string_view text, TextSink& output, TextSink& errors) {
@@ -34,7 +31,7 @@ int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
                         exit_failure);
   }
 
-  const Line report =
-      report_line(decoder.estimator().estimate(), decoder.reference());
-  return write_output(report.view(), output, errors);
+  const FixedText result =
+      result_text(decoder.estimator().estimate(), decoder.reference());
+  return write_output(result.view(), output, errors);
 }

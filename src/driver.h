@@ -17,7 +17,19 @@ int run(ByteSource& input, std::span<unsigned char> buffer, TextSink& output,
         TextSink& errors);
 
 // Writes "range-estimate: <what>" as one line on `errors`; returns `status`.
-int report_error(TextSink& errors, const Line& what, int status);
+int report_error(TextSink& errors, const FixedText& what, int status);
+
+// The same line for a message written in pieces by `write_what(errors)`.
+template <typename WriteWhat>
+int report_error_in_pieces(TextSink& errors, WriteWhat&& write_what,
+                           int status) {
+  // Nothing better can be done if the error itself cannot be written.
+  (void)errors.write("range-estimate: ");
+  (void)write_what(errors);
+  (void)errors.write("\n");
+  (void)errors.flush();
+  return status;
+}
 
 // Writes and flushes `text` on `output`. Returns exit_success, or reports
 // the failed write on `errors` and returns exit_failure.

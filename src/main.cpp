@@ -1,8 +1,8 @@
 // range-estimate: reads a stream of unsigned 32-bit values on standard input
 // and prints the range estimate beside the stream's reference answer.
-#include <cerrno>
 #include <cstdio>
 
+#include "checked_write.h"
 #include "command_line.h"
 #include "driver.h"
 #include "platform.h"
@@ -18,37 +18,13 @@ alignas(64) unsigned char block[block_size];
 // Standard output's buffer, so that the C library does not allocate one.
 char output_buffer[256];
 
-class StandardStream final : public TextSink {
- public:
-  explicit StandardStream(std::FILE* stream) : stream_(stream) {}
-
-  int write(std::string_view text) override {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
-      return errno != 0 ? errno : EIO;
-    }
-    return 0;
-  }
-
-  int flush() override {
-    errno = 0;
-    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) {
-      return errno != 0 ? errno : EIO;
-    }
-    return 0;
-  }
-
- private:
-  std::FILE* stream_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::report_broken_pipes();
   (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-  StandardStream output{stdout};
-  StandardStream errors{stderr};
+  StreamSink output{stdout};
+  StreamSink errors{stderr};
 
   const CommandLine command = read_command_line(argc, argv);
   if (command.request != Request::estimate) {

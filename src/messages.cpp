@@ -12,8 +12,8 @@
 
 namespace {
 
-[[gnu::format(printf, 1, 2)]] Line format_line(const char* format, ...) {
-  Line line{};
+[[gnu::format(printf, 1, 2)]] FixedText format_text(const char* format, ...) {
+  FixedText line{};
   std::va_list arguments;
   va_start(arguments, format);
   const int written =
@@ -26,37 +26,38 @@ namespace {
   return line;
 }
 
-// An argument as it can be shown in single quotes on a terminal (see
-// escape_byte), at most `limit` bytes of it, "..." where it was cut.
-struct Shown {
-  char text[4 * 64 + 4];
-};
-
-Shown shown(std::string_view argument) {
-  constexpr std::size_t limit = 64;
-  Shown result{};
+// Writes `argument` on `sink` as it can be shown in single quotes on a
+// terminal (see escape_byte), at most `limit` bytes of it and "..." where
+// it was cut, through a small buffer: an argument of any length costs no
+// storage. Returns 0 or the sink's first error.
+int write_shown(TextSink& sink, std::string_view argument, std::size_t limit) {
+  char chunk[256];
   std::size_t size = 0;
-  for (std::size_t i = 0; i < argument.size() && i < limit; ++i) {
-    size += escape_byte(static_cast<unsigned char>(argument[i]), true,
-                        result.text + size);
-  }
-  if (argument.size() > limit) {
-    for (const char dot : {'.', '.', '.'}) {
-      result.text[size++] = dot;
+  const std::size_t shown = argument.size() < limit ? argument.size() : limit;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (size + 4 > sizeof chunk) {
+      if (const int error = sink.write({chunk, size}); error != 0) {
+        return error;
+      }
+      size = 0;
     }
+    size += escape_byte(static_cast<unsigned char>(argument[i]), true,
+                        chunk + size);
   }
-  result.text[size] = '\0';
-  return result;
+  if (const int error = sink.write({chunk, size}); error != 0) {
+    return error;
+  }
+  return shown < argument.size() ? sink.write("...") : 0;
 }
 
 }  // namespace
 
-Line report_line(double estimate, std::uint32_t reference) {
-  return format_line("Out: %.2lf\nCorrect: %u\n", estimate,
+FixedText result_text(double estimate, std::uint32_t reference) {
+  return format_text("Out: %.2lf\nCorrect: %u\n", estimate,
                      static_cast<unsigned>(reference));
 }
 
-Line truncated_input_text(const StreamPosition& position) {
+FixedText truncated_input_text(const StreamPosition& position) {
   using Field = StreamPosition::Field;
   // The least length that could still have been well-formed; before the
   // count is known, that of a stream with no values.
@@ -70,50 +71,50 @@ Line truncated_input_text(const StreamPosition& position) {
   switch (position.field) {
     case Field::value_count:
       if (found == 0) {
-        return format_line(
+        return format_text(
             "input is empty; expected a 4-byte value count (at least %llu "
             "bytes)",
             expected);
       }
-      return format_line(
+      return format_text(
           "input ends after %u of the 4 bytes of the value count (expected "
           "at least %llu bytes, found %llu)",
           partial, expected, found);
     case Field::values:
       if (partial == 0) {
-        return format_line(
+        return format_text(
             "input ends after %u of %u values (expected at least %llu bytes, "
             "found %llu)",
             read, count, expected, found);
       }
-      return format_line(
+      return format_text(
           "input ends after %u of %u values and %u of the 4 bytes of the "
           "next (expected at least %llu bytes, found %llu)",
           read, count, partial, expected, found);
     case Field::reference:
       if (partial == 0) {
-        return format_line(
+        return format_text(
             "input ends before the reference, after all %u values (expected "
             "at least %llu bytes, found %llu)",
             count, expected, found);
       }
-      return format_line(
+      return format_text(
           "input ends after %u of the 4 bytes of the reference (expected at "
           "least %llu bytes, found %llu)",
           partial, expected, found);
     case Field::done:
       break;
   }
-  return format_line("input is complete");
+  return format_text("input is complete");
 }
 
-Line read_error_text(int error) {
-  return format_line("cannot read standard input: %s",
+FixedText read_error_text(int error) {
+  return format_text("cannot read standard input: %s",
                      platform::error_text(error));
 }
 
-Line write_error_text(int error) {
-  return format_line("cannot write standard output: %s",
+FixedText write_error_text(int error) {
+  return format_text("cannot write standard output: %s",
                      platform::error_text(error));
 }
 
@@ -143,32 +144,60 @@ std::string_view help_text() {
          "u32stream (man u32stream).\n";
 }
 
-Line version_line() {
-  return format_line("range-estimate %s\n", PROJECT_VERSION_TEXT);
+FixedText version_line() {
+  return format_text("range-estimate %s\n", PROJECT_VERSION_TEXT);
 }
 
-Line bad_argument_text(std::string_view argument, bool is_file) {
-  const Shown name = shown(argument);
+int write_bad_argument_text(TextSink& sink, std::string_view argument,
+                            bool is_file) {
+  // A file's name is shown whole, so that the command suggested works; any
+  // other argument only needs to be recognised.
+  const std::size_t limit = is_file ? argument.size() : 64;
+  const char* between =
+      "': range-estimate takes no arguments and reads the "
+      "stream from standard input (see 'range-estimate "
+      "--help')";
   if (is_file) {
-    return format_line(
-        "unexpected argument '%s': the stream is read from standard input "
-        "only; run 'range-estimate < %s' (see 'range-estimate --help')",
-        name.text, name.text);
+    between =
+        "': the stream is read from standard input only; run "
+        "'range-estimate < ";
+  } else if (argument.starts_with('-')) {
+    between =
+        "'; the options are --help and --version (see 'range-estimate "
+        "--help')";
   }
-  if (argument.starts_with('-')) {
-    return format_line(
-        "unknown option '%s'; the options are --help and --version (see "
-        "'range-estimate --help')",
-        name.text);
+  const char* start = !is_file && argument.starts_with('-')
+                          ? "unknown option '"
+                          : "unexpected argument '";
+  int error = sink.write(start);
+  if (error == 0) {
+    error = write_shown(sink, argument, limit);
   }
-  return format_line(
-      "unexpected argument '%s': range-estimate takes no arguments and reads "
-      "the stream from standard input (see 'range-estimate --help')",
-      name.text);
+  if (error == 0) {
+    error = sink.write(between);
+  }
+  if (error == 0 && is_file) {
+    error = write_shown(sink, argument, limit);
+    if (error == 0) {
+      error = sink.write("' (see 'range-estimate --help')");
+    }
+  }
+  return error;
 }
 
-Line terminal_input_text() {
-  return format_line(
+FixedText two_options_text(std::string_view program, std::string_view first,
+                           std::string_view second) {
+  // Both are options the program knows, short and printable.
+  return format_text(
+      "'%.*s' after '%.*s': give one option alone (see '%.*s "
+      "--help')",
+      static_cast<int>(second.size()), second.data(),
+      static_cast<int>(first.size()), first.data(),
+      static_cast<int>(program.size()), program.data());
+}
+
+FixedText terminal_input_text() {
+  return format_text(
       "standard input is a terminal, but the program reads a binary stream; "
       "redirect a file ('range-estimate < FILE') or pipe one in ('COMMAND | "
       "range-estimate'), or see 'range-estimate --help'");

@@ -1,16 +1,17 @@
-// Every line range-estimate prints, in fixed storage.
+// Every message range-estimate prints, heap-free.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "source_sink.h"
 #include "stream_position.h"
 
-// The text of every line the program prints, built in fixed storage: the
-// program never touches the heap. Error texts carry neither the program's
-// name nor a line end; the caller adds both.
-struct Line {
+// Text the program prints, built in fixed storage: the program never
+// touches the heap. Error texts carry neither the program's name nor a line
+// end; the caller adds both.
+struct FixedText {
   char text[768];
   std::size_t size;
 
@@ -18,21 +19,31 @@ struct Line {
 };
 
 // "Out: <estimate>\nCorrect: <reference>\n", the program's whole output.
-Line report_line(double estimate, std::uint32_t reference);
+FixedText result_text(double estimate, std::uint32_t reference);
 
 // Why a stream that ended at `position` is too short.
-Line truncated_input_text(const StreamPosition& position);
+FixedText truncated_input_text(const StreamPosition& position);
 
-Line read_error_text(int error);
-Line write_error_text(int error);
+FixedText read_error_text(int error);
+FixedText write_error_text(int error);
 
 // --help's text, and --version's line: "range-estimate X.Y.Z\n".
 std::string_view help_text();
-Line version_line();
+FixedText version_line();
 
-// An argument the program does not take; `is_file` when it names an
-// existing file, which the user probably meant to give as the stream.
-Line bad_argument_text(std::string_view argument, bool is_file);
+// Writes on `sink`, in pieces, why the program does not take `argument`;
+// `is_file` when it names an existing file, which the user probably meant
+// to give as the stream: then it is shown whole, however long, in the quote
+// and in the command suggested; any other argument is cut after 64 bytes.
+// Returns 0 or the sink's first error.
+int write_bad_argument_text(TextSink& sink, std::string_view argument,
+                            bool is_file);
+
+// Two options given together (`second` after `first`, both known ones
+// such as --help and --version) where one is taken alone; `program` is the
+// command whose --help the message points at ("u32stream encode").
+FixedText two_options_text(std::string_view program, std::string_view first,
+                           std::string_view second);
 
 // Standard input is a terminal, where no binary stream will come from.
-Line terminal_input_text();
+FixedText terminal_input_text();

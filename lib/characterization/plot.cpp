@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +84,30 @@ class Pipe {
   int ends_[2] = {-1, -1};
 };
 
+// write(), but a reader that has gone fails it with EPIPE without the
+// SIGPIPE that would end this program, which keeps SIGPIPE's default for
+// its own standard output: the signal is blocked in this thread (a pipe's
+// SIGPIPE goes to the thread that wrote) and the one the write raised is
+// taken before it is unblocked.
+ssize_t write_to_child(int fd, const void* bytes, std::size_t size) {
+  sigset_t broken_pipe;
+  sigset_t previous;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  (void)pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
+  const ssize_t written = write(fd, bytes, size);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec at_once{0, 0};
+    while (sigtimedwait(&broken_pipe, nullptr, &at_once) < 0 &&
+           errno == EINTR) {
+    }
+  }
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return written;
+}
+
 // Feeds `input` to the child's standard input while reading its standard
 // output and error, until it has closed both: gnuplot may write before it
 // has read everything.
@@ -104,8 +130,8 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
       return;
     }
     if (fds[0].revents != 0) {
-      const ssize_t size =
-          write(in.end(1), input.data() + written, input.size() - written);
+      const ssize_t size = write_to_child(in.end(1), input.data() + written,
+                                          input.size() - written);
       if (size > 0) {
         written += static_cast<std::size_t>(size);
       }

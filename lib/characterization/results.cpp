@@ -22,16 +22,10 @@ std::vector<double> ratios(const std::vector<Measurement>& results) {
   return values;
 }
 
-// A file name as typed, unless bytes in it would upset a terminal or the
-// table's columns.
+// A file name as given when it is valid UTF-8 with no control character
+// (the table pads it by its display width); else quoted and escaped, whole.
 std::string display_name(const std::string& name) {
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      return quote_value(name, name.size());
-    }
-  }
-  return name;
+  return is_printable_utf8(name) ? name : quote_value(name, name.size());
 }
 
 std::string minimum_maximum_fields(const Measurement& m) {

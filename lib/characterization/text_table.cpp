@@ -2,7 +2,79 @@
 #include "text_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+
+namespace {
+
+// One character decoded from the start of `text`: its code point and
+// length, or length 0 when the bytes there are not valid UTF-8 (overlong,
+// a surrogate, past U+10FFFF, or cut short).
+struct Decoded {
+  char32_t code;
+  std::size_t size;
+};
+
+Decoded decode(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) {
+    return {lead, 1};
+  }
+  // The length a lead byte announces, its bits of the code point, and the
+  // least code point that needs that length.
+  struct Lead {
+    std::size_t size;
+    char32_t bits;
+    char32_t least;
+  };
+  Lead form{};
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    form = {2, lead & 0x1fU, 0x80};
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    form = {3, lead & 0x0fU, 0x800};
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    form = {4, lead & 0x07U, 0x10000};
+  } else {
+    return {0, 0};
+  }
+  const std::size_t size = form.size;
+  char32_t code = form.bits;
+  const char32_t least = form.least;
+  if (text.size() < size) {
+    return {0, 0};
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0U) != 0x80) {
+      return {0, 0};
+    }
+    code = code << 6 | (next & 0x3fU);
+  }
+  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+    return {0, 0};
+  }
+  return {code, size};
+}
+
+// East Asian wide and fullwidth characters, the blocks that hold them.
+bool is_wide(char32_t code) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr Range wide[] = {
+      {0x1100, 0x115f},   {0x2e80, 0x303e},   {0x3041, 0x33ff},
+      {0x3400, 0x4dbf},   {0x4e00, 0x9fff},   {0xa000, 0xa4cf},
+      {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xfe30, 0xfe4f},
+      {0xff00, 0xff60},   {0xffe0, 0xffe6},   {0x1f300, 0x1f64f},
+      {0x1f900, 0x1f9ff}, {0x20000, 0x2fffd}, {0x30000, 0x3fffd},
+  };
+  return std::any_of(std::begin(wide), std::end(wide), [code](Range range) {
+    return code >= range.first && code <= range.last;
+  });
+}
+
+}  // namespace
 
 TextTable::TextTable(std::vector<std::string> header)
     : columns_(header.size()) {
@@ -20,7 +92,7 @@ std::string TextTable::render() const {
     const std::size_t aligned =
         row.size() == columns_ ? columns_ : row.size() - 1;
     for (std::size_t i = 0; i < aligned; ++i) {
-      widths[i] = std::max(widths[i], row[i].size());
+      widths[i] = std::max(widths[i], display_width(row[i]));
     }
   }
   std::string text;
@@ -29,7 +101,7 @@ std::string TextTable::render() const {
     for (std::size_t i = 0; i < row.size(); ++i) {
       const bool note = row.size() < columns_ && i + 1 == row.size();
       const std::size_t pad =
-          note ? 0 : widths[i] - std::min(widths[i], row[i].size());
+          note ? 0 : widths[i] - std::min(widths[i], display_width(row[i]));
       if (i > 0) {
         line += "  ";
       }
@@ -48,6 +120,29 @@ std::string TextTable::render() const {
     text += '\n';
   }
   return text;
+}
+
+bool is_printable_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const Decoded character = decode(text);
+    // C0 and C1 controls and DEL would act on the terminal.
+    if (character.size == 0 || character.code < 0x20 ||
+        (character.code >= 0x7f && character.code < 0xa0)) {
+      return false;
+    }
+    text.remove_prefix(character.size);
+  }
+  return true;
+}
+
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  while (!text.empty()) {
+    const Decoded character = decode(text);
+    width += character.size != 0 && is_wide(character.code) ? 2U : 1U;
+    text.remove_prefix(character.size != 0 ? character.size : 1);
+  }
+  return width;
 }
 
 std::string counted(std::uint64_t count, std::string_view noun) {

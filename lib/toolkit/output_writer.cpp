@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "checked_write.h"
 #include "stream_format.h"
 
 namespace {
@@ -26,10 +26,7 @@ void OutputWriter::put(const void* bytes, std::size_t size) {
   if (size == 0 || error_ != 0) {
     return;
   }
-  errno = 0;
-  if (std::fwrite(bytes, 1, size, stdout) != size) {
-    error_ = errno != 0 ? errno : EIO;
-  }
+  error_ = checked_write(stdout, bytes, size);
 }
 
 void OutputWriter::write(std::span<const unsigned char> bytes) {
@@ -96,10 +93,12 @@ void OutputWriter::write_line(std::string_view prefix, std::uint64_t value) {
 int OutputWriter::finish() {
   flush();
   if (error_ == 0) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      error_ = errno != 0 ? errno : EIO;
-    }
+    error_ = checked_flush(stdout);
   }
   return error_;
+}
+
+int write_standard_output(std::string_view text) {
+  const int error = checked_write(stdout, text.data(), text.size());
+  return error != 0 ? error : checked_flush(stdout);
 }

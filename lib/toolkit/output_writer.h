@@ -64,3 +64,7 @@ void OutputWriter::write_formatted(std::size_t count, std::size_t longest,
     done += take;
   }
 }
+
+// Writes `text`, output made whole beforehand, on standard output and
+// flushes it; returns 0 or the errno value of the failure.
+int write_standard_output(std::string_view text);

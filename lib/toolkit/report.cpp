@@ -3,27 +3,39 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "exit_status.h"
+#include "quote_value.h"
 
 namespace {
 
-const char* program_name = "";
+const char* name_of_program = "";
 
 }  // namespace
 
-void set_program_name(const char* name) { program_name = name; }
+void set_program_name(const char* name) { name_of_program = name; }
+const char* program_name() { return name_of_program; }
 
 void report(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
-  std::fprintf(stderr, "%s: ", program_name);
-  std::vfprintf(stderr, format, arguments);
-  std::fputc('\n', stderr);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int size = std::vsnprintf(nullptr, 0, format, arguments);
   va_end(arguments);
+  std::string what(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) {
+    (void)std::vsnprintf(what.data(), what.size() + 1, format, again);
+  }
+  va_end(again);
+  // One write, so that the line reaches a shared terminal whole.
+  const std::string line =
+      std::string(name_of_program) + ": " + escape_bytes(what) + "\n";
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void report(const Line& what) {
+void report(const FixedText& what) {
   report("%.*s", static_cast<int>(what.size), what.text);
 }
 

@@ -6,9 +6,13 @@
 
 // Names the program in every line reported after it; main calls it first.
 void set_program_name(const char* name);
+const char* program_name();
 
+// One line on standard error. Every byte outside printable ASCII in it (a
+// control byte from an argument, a line end in a library's message) is
+// shown as \xNN, the one rule of every program's messages.
 [[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
-void report(const Line& what);
+void report(const FixedText& what);
 
 // A failed stream read: short input or a read error. Returns exit_failure.
 int report_read_failure(int error, const StreamPosition& position);

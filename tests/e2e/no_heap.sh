@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # no_heap.sh RANGE_ESTIMATE: runs range-estimate under valgrind on every
 # path it has (a well-formed stream longer than one read, a short one, each
-# option, a bad argument, a file argument, a terminal on standard input) and
+# option, two options, a bad argument, a file argument, one far longer than
+# any fixed message, a terminal on standard input) and
 # checks that none of them allocates anything on the heap.
 set -euo pipefail
 estimate=$1
@@ -28,10 +29,15 @@ for input in long short; do
   under_valgrind < "$work/$input" > /dev/null 2>&1
   check "$input stream"
 done
-for arguments in --help --version --verbose "$work/long"; do
+deep=$work/$(printf 'd%.0s' {1..200})/$(printf 'e%.0s' {1..200})/$(printf 'f%.0s' {1..200})
+mkdir -p "$deep"
+cp "$work/short" "$deep/stream.u32"
+for arguments in --help --version --verbose "$work/long" "$deep/stream.u32"; do
   under_valgrind "$arguments" < "$work/long" > /dev/null 2>&1
   check "range-estimate $arguments"
 done
+under_valgrind --help --version < "$work/long" > /dev/null 2>&1
+check "range-estimate --help --version"
 if command -v script > /dev/null; then
   printf -v command '%q ' valgrind --error-exitcode=99 --log-file="$work/log" "$estimate"
   script -qec "$command" /dev/null < /dev/null > /dev/null 2>&1 || true

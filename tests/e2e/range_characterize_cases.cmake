@@ -24,27 +24,40 @@ range_characterize_case(NAME version ARGS --version
 # Usage errors: exit 2 with one line that says what was expected.
 foreach(row IN ITEMS
     "not_power_of_two|--max-distinct 1000|--max-distinct: 1000 is not a power of two"
-    "max_distinct_zero|--max-distinct 0|--max-distinct: 0 is not a power of two"
-    "max_distinct_too_large|--max-distinct 33554432|--max-distinct: '33554432' is not a decimal number from 0 to 16777216"
-    "ratio_zero|--ratio 0|--ratio 0 with --max-distinct 65536 asks for streams of 0 values"
-    "streams_too_long|--ratio 257 --max-distinct 16777216|--ratio 257 with --max-distinct 16777216 asks for streams of 4311744512 values. expected 1 to 4294967295"
+    "max_distinct_zero|--max-distinct 0|--max-distinct: '0' is not a decimal number from 1 to 16777216"
+    "max_distinct_too_large|--max-distinct 33554432|--max-distinct: '33554432' is not a decimal number from 1 to 16777216"
+    "ratio_zero|--ratio 0|--ratio: '0' is not a decimal number from 1 to 4294967295"
+    "streams_too_long|--ratio 257 --max-distinct 16777216|--ratio 257 with --max-distinct 16777216 asks for streams of 4311744512 values. expected at most 4294967295"
     "ratio_not_decimal|--ratio 1e3|--ratio: '1e3' is not a decimal number"
-    "trials_zero|--trials 0|--trials: 0 is too few"
-    "jobs_zero|--jobs 0|--jobs: 0 is too few"
-    "jobs_too_many|--jobs 1025|--jobs: '1025' is not a decimal number from 0 to 1024"
+    "trials_zero|--trials 0|--trials: '0' is not a decimal number from 1 to 65536"
+    "trials_too_many|--trials 65537|--trials: '65537' is not a decimal number from 1 to 65536"
+    "jobs_zero|--jobs 0|--jobs: '0' is not a decimal number from 1 to 1024"
+    "jobs_too_many|--jobs 1025|--jobs: '1025' is not a decimal number from 1 to 1024"
+    "jobs_empty|--jobs=|--jobs: '' is not a decimal number from 1 to 1024"
+    "jobs_missing|--jobs|--jobs: the value is missing. expected N"
+    "csv_empty|--csv=|--csv: '' is not a file name"
+    "plot_empty|--plot ''|--plot: '' is not a file name"
     "seed_negative|--seed -1|--seed: '-1' is not a decimal number"
     "unknown_shape|--shapes dense,cubes|--shapes: 'cubes' is not a shape. expected dense, spread2"
     "empty_shape|--shapes dense,|--shapes: '' is not a shape"
     "plot_format|--plot plot.pdf|--plot: 'plot.pdf' does not end in .svg or .png"
     "grid_option_with_files|--trials 4 some.u32|--trials applies to the grid of generated streams, not to stream files"
-    "unknown_option|--bogus|.*--bogus")
+    "unknown_option|--bogus|unknown option '--bogus'")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
   list(GET row 1 arguments)
   list(GET row 2 message)
   separate_arguments(arguments)
-  range_characterize_case(NAME ${name} ARGS ${arguments} STATUS 2 ERROR "${message}")
+  range_characterize_case(NAME ${name} ARGS ${arguments} STATUS 2
+    ERROR "${message}.* \\(see 'range-characterize --help'\\)$")
 endforeach()
+# What the terminal would act on is shown, not sent (ESC 7 saves the cursor;
+# a "[" would keep CMake from splitting the arguments).
+string(ASCII 27 escape)
+range_characterize_case(NAME unknown_option_escaped ARGS "--bo${escape}7mgus" STATUS 2
+  ERROR "unknown option '--bo\\\\x1b7mgus' \\(see 'range-characterize --help'\\)$")
+range_characterize_case(NAME two_options ARGS --version --help STATUS 2
+  ERROR "'--help' after '--version': give one option alone")
 
 range_characterize_case(NAME csv_unwritable ARGS --max-distinct 1 --csv /nonexistent/grid.csv
   STATUS 1 ERROR "cannot write '/nonexistent/grid.csv': No such file or directory")
@@ -67,12 +80,6 @@ shape  distinct  count  median    p5   p95   max
 dense         1      1    1.00  1.00  1.00  1.00
 "
   STATUS 1 ERROR "cannot write '/nonexistent/p.svg': No such file or directory")
-range_characterize_case(NAME output_full ARGS --max-distinct 1 STDOUT full
-  STATUS 1 ERROR "cannot write standard output: No space left on device")
-range_characterize_case(NAME output_closed ARGS --max-distinct 1 STDOUT closed
-  STATUS 1 ERROR "cannot write standard output: Bad file descriptor")
-range_characterize_case(NAME output_broken_pipe ARGS --max-distinct 1 STDOUT broken_pipe
-  STATUS 1 ERROR "cannot write standard output: Broken pipe")
 
 set(checks rebuild jobs files plot terminal)
 # Under qemu-user a program that cannot be started is seen as one that

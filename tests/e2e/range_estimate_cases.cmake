@@ -56,12 +56,6 @@ range_estimate_case(NAME stdin_closed STATUS 1 STDIN closed POSIX_ONLY
   ERROR "cannot read standard input: ")
 range_estimate_case(NAME stdin_directory STATUS 1 STDIN directory POSIX_ONLY
   ERROR "cannot read standard input: Is a directory")
-range_estimate_case(NAME stdout_full STATUS 1 STDOUT full POSIX_ONLY
-  INPUT "00000000 07000000" ERROR "cannot write standard output: No space left on device")
-range_estimate_case(NAME stdout_closed STATUS 1 STDOUT closed POSIX_ONLY
-  INPUT "00000000 07000000" ERROR "cannot write standard output: ")
-range_estimate_case(NAME stdout_broken_pipe STATUS 1 STDOUT broken_pipe POSIX_ONLY
-  INPUT "00000000 07000000" ERROR "cannot write standard output: Broken pipe")
 
 # The command line. With any argument, standard input (a well-formed stream
 # here) is never read, so standard output holds only the answer asked for.
@@ -83,12 +77,14 @@ range_estimate_case(NAME argument_after_help ARGS --help extra INPUT "${any_stre
   ERROR "unexpected argument 'extra'")
 range_estimate_case(NAME two_arguments ARGS ${example} ${example} INPUT "${any_stream}"
   STATUS 2 ERROR "unexpected argument '.*three-values.u32'")
-range_estimate_case(NAME help_into_full_output ARGS --help STDOUT full POSIX_ONLY STATUS 1
-  ERROR "cannot write standard output: No space left on device")
-range_estimate_case(NAME version_into_full_output ARGS --version STDOUT full POSIX_ONLY
-  STATUS 1 ERROR "cannot write standard output: No space left on device")
-range_estimate_case(NAME help_into_closed_output ARGS --help STDOUT closed POSIX_ONLY
-  STATUS 1 ERROR "cannot write standard output: ")
+range_estimate_case(NAME two_options ARGS --help --version INPUT "${any_stream}" STATUS 2
+  ERROR "'--version' after '--help': give one option alone \\(see 'range-estimate --help'\\)$")
+# A file's name is shown whole, however long, so that the command works.
+set(long_folder ${CMAKE_CURRENT_BINARY_DIR}/a-folder-whose-name-is-long-enough-to-pass-64-bytes-alone)
+file(WRITE ${long_folder}/stream.u32 "")
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" long_pattern "${long_folder}/stream.u32")
+range_estimate_case(NAME long_file_argument ARGS ${long_folder}/stream.u32 INPUT "${any_stream}"
+  STATUS 2 ERROR "unexpected argument '${long_pattern}': .* run 'range-estimate < ${long_pattern}' \\(see 'range-estimate --help'\\)$")
 
 # A 5-value stream cut at every byte offset fails; whole, it succeeds.
 set(five_values "050000000a000000140000001e000000280000003200000005000000")

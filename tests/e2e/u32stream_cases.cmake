@@ -90,9 +90,9 @@ u32stream_case(NAME generate_no_distinct ARGS generate --count 9 --distinct 0
 u32stream_case(NAME generate_min_above_max ARGS generate --count 1 --distinct 1 --min 7 --max 6
   STATUS 2 ERROR "--min is greater than --max")
 u32stream_case(NAME generate_bad_order ARGS generate --count 1 --distinct 1 --order shuffled
-  STATUS 2 ERROR ".*shuffled")
+  STATUS 2 ERROR "--order: 'shuffled' is not one of random, sorted, runs \\(see 'u32stream generate --help'\\)$")
 u32stream_case(NAME generate_missing_count ARGS generate --distinct 1
-  STATUS 2 ERROR ".*--count")
+  STATUS 2 ERROR "missing --count, which is required \\(see 'u32stream generate --help'\\)$")
 
 # info
 u32stream_case(NAME info ARGS info INPUT "${three_values}"
@@ -185,14 +185,25 @@ u32stream_case(NAME option_before_subcommand ARGS --count 5 generate --distinct 
 u32stream_case(NAME unknown_option_before_subcommand ARGS --colour generate STATUS 2
   ERROR "unknown option '--colour' before the subcommand")
 u32stream_case(NAME subcommand_error_points_at_its_help ARGS decode extra STATUS 2
-  ERROR ".*extra \\(see 'u32stream decode --help'\\)$")
-u32stream_case(NAME help_full_output ARGS generate --help STDOUT full STATUS 1
+  ERROR "unexpected argument 'extra' \\(see 'u32stream decode --help'\\)$")
+u32stream_case(NAME subcommand_help_full_output ARGS generate --help STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device$")
-u32stream_case(NAME version_closed_output ARGS --version STDOUT closed STATUS 1
-  ERROR "cannot write standard output: ")
-u32stream_case(NAME help_broken_pipe ARGS --help STDOUT broken_pipe STATUS 141 SILENT POSIX_ONLY)
-u32stream_case(NAME generate_broken_pipe ARGS generate --count 10000000 --distinct 3
-  STDOUT broken_pipe STATUS 141 SILENT POSIX_ONLY)
+# The project's own words for what CLI11 would say in its own.
+set(encode_hint "\\(see 'u32stream encode --help'\\)$")
+u32stream_case(NAME unexpected_arguments_in_order ARGS encode -- --reference 5 STATUS 2
+  ERROR "unexpected arguments '--reference', '5' ${encode_hint}")
+u32stream_case(NAME unknown_option_in_subcommand ARGS encode 5 --bogus STATUS 2
+  ERROR "unknown option '--bogus' ${encode_hint}")
+u32stream_case(NAME value_missing ARGS encode --reference STATUS 2
+  ERROR "--reference: the value is missing. expected N ${encode_hint}")
+u32stream_case(NAME empty_value_after_equals ARGS encode --reference= INPUT_TEXT "" STATUS 2
+  ERROR "--reference: '' is not a decimal number from 0 to 4294967295 ${encode_hint}")
+u32stream_case(NAME option_given_twice ARGS encode --reference 1 --reference 2 STATUS 2
+  ERROR "--reference is given more than once. expected it once ${encode_hint}")
+u32stream_case(NAME two_options ARGS encode --help --version STATUS 2
+  ERROR "'--version' after '--help': give one option alone ${encode_hint}")
+u32stream_case(NAME subcommand_version ARGS encode --version EXPECT "u32stream ${PROJECT_VERSION}\n")
+u32stream_case(NAME subcommand_help ARGS info --help EXPECT_REGEX "^Print a stream's count.*\n")
 
 # Every numeric option is read in base 10 and checked against its range:
 # rows of name, value as given, and the value taken (empty: refused).

@@ -42,6 +42,18 @@ TEST(ParseDecimal, TakesPlainDecimalDigitsOnly) {
   }
 }
 
+// The range's both ends are taken, and the message names the range really
+// accepted, not 0 to the maximum.
+TEST(ParseDecimal, TakesAMinimumToo) {
+  const DecimalRange jobs{1, 1024};
+  EXPECT_EQ(parse_decimal("0", jobs), std::nullopt);
+  EXPECT_EQ(parse_decimal("1", jobs), 1U);
+  EXPECT_EQ(parse_decimal("1024", jobs), 1024U);
+  EXPECT_EQ(parse_decimal("1025", jobs), std::nullopt);
+  EXPECT_EQ(decimal_problem("--jobs", "0", jobs),
+            "--jobs: '0' is not a decimal number from 1 to 1024");
+}
+
 TEST(ParseDecimal, ProblemNamesOptionValueAndRange) {
   EXPECT_EQ(decimal_problem("--count", "08x", u32_max),
             "--count: '08x' is not a decimal number from 0 to 4294967295");

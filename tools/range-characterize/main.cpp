@@ -3,25 +3,26 @@
 #include <CLI/CLI.hpp>
 #include <bit>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "checked_write.h"
 #include "decimal_option.h"
 #include "exit_status.h"
 #include "grid.h"
 #include "messages.h"
+#include "output_writer.h"
 #include "plot.h"
 #include "progress.h"
 #include "quote_value.h"
 #include "report.h"
 #include "results.h"
 #include "text_table.h"
+#include "tool_command_line.h"
 #include "tool_platform.h"
-#include "version.h"
 
 namespace {
 
@@ -55,23 +56,19 @@ class OutputFile {
   // Writes `text` and closes the file; false, after reporting why, if
   // anything failed.
   bool finish(std::string_view text) {
-    errno = 0;
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-    int error = written ? 0 : (errno != 0 ? errno : EIO);
-    errno = 0;
-    if (std::fclose(file_) != 0 && error == 0) {
-      error = errno != 0 ? errno : EIO;
-    }
+    int error = checked_write(file_, text.data(), text.size());
+    const int close_error = checked_close(file_);
     file_ = nullptr;
-    errno = error;
-    return error == 0 || fail();
+    if (error == 0) {
+      error = close_error;
+    }
+    return error == 0 || fail(error);
   }
 
  private:
-  bool fail() const {
+  bool fail(int error = errno) const {
     report("cannot write %s: %s", quote_value(path_).c_str(),
-           platform::error_text(errno));
+           platform::error_text(error));
     return false;
   }
 
@@ -79,21 +76,10 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
-// A failed write shows in finish_standard_output.
-void write_standard_output(std::string_view text) {
-  (void)std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// Flushes standard output and reports a failed write; the exit status to
-// end with given how the run went so far.
-int finish_standard_output(int status) {
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    const Line line = write_error_text(errno != 0 ? errno : EIO);
-    report("%.*s", static_cast<int>(line.size), line.text);
-    return exit_failure;
-  }
-  return status;
+// The exit status to end with, given how the run went so far and how the
+// write of standard output went (an errno value, 0 for none), reported.
+int finish_standard_output(int status, int write_error) {
+  return write_error != 0 ? finish_output(write_error) : status;
 }
 
 int run_grid_mode(const GridOptions& options, unsigned jobs,
@@ -108,7 +94,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   progress.finish(true);
 
   int status = exit_success;
-  write_standard_output(grid_table(options, cells));
+  const int write_error = write_standard_output(grid_table(options, cells));
   if (csv.is_open() && !csv.finish(grid_csv(cells))) {
     status = exit_failure;
   }
@@ -134,7 +120,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
       status = exit_failure;
     }
   }
-  return finish_standard_output(status);
+  return finish_standard_output(status, write_error);
 }
 
 int run_file_mode(const std::vector<std::string>& paths,
@@ -164,18 +150,18 @@ int run_file_mode(const std::vector<std::string>& paths,
       report("%s: cannot read: %s", name.c_str(), platform::error_text(error));
       status = exit_failure;
     } else if (!decoder.done()) {
-      const Line line = truncated_input_text(decoder.position());
-      report("%s: %.*s", name.c_str(), static_cast<int>(line.size), line.text);
+      const FixedText text = truncated_input_text(decoder.position());
+      report("%s: %.*s", name.c_str(), static_cast<int>(text.size), text.text);
       status = exit_failure;
     } else {
       results.push_back(std::move(result));
     }
   }
-  write_standard_output(file_table(results));
+  const int write_error = write_standard_output(file_table(results));
   if (csv.is_open() && !csv.finish(file_csv(results))) {
     status = exit_failure;
   }
-  return finish_standard_output(status);
+  return finish_standard_output(status, write_error);
 }
 
 // --shapes' comma-separated names, in the order given, each once.
@@ -219,11 +205,6 @@ int run(int argc, char** argv) {
       "Run the range estimator over seeded streams of every shape, or over "
       "stream files, and summarise estimate / reference.",
       "range-characterize"};
-  app.set_version_flag("--version", "range-characterize " PROJECT_VERSION_TEXT);
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string("range-characterize: ") + error.what() +
-           " (see 'range-characterize --help')\n";
-  });
 
   GridOptions grid;
   unsigned jobs = std::max(std::thread::hardware_concurrency(), 1U);
@@ -233,93 +214,85 @@ int run(int argc, char** argv) {
   std::vector<std::string> files;
   CLI::Option* const shapes_option =
       app.add_option("--shapes", shapes_text, shapes_help())->type_name("LIST");
+  CLI::Option* const plot_option =
+      app.add_option("--plot", plot_path,
+                     "Draw estimate / reference against D into FILE, .svg or "
+                     ".png, with gnuplot.")
+          ->type_name("FILE");
   const std::vector<CLI::Option*> grid_options = {
       shapes_option,
       add_decimal_option(app, "--max-distinct", grid.max_distinct,
                          "Largest D, a power of two; D takes every power of "
                          "two up to it.",
-                         largest_max_distinct)
+                         {1, largest_max_distinct})
           ->default_str(std::to_string(grid.max_distinct)),
       add_decimal_option(app, "--ratio", grid.ratio,
                          "Values per distinct value: each stream holds R x D "
-                         "values.")
+                         "values.",
+                         {1, UINT32_MAX})
           ->default_str(std::to_string(grid.ratio)),
       add_decimal_option(app, "--trials", grid.trials,
                          "Streams per shape and D, each with its own seed.",
-                         most_trials)
+                         {1, most_trials})
           ->default_str(std::to_string(grid.trials)),
       add_decimal_option(app, "--seed", grid.seed,
                          "Seed of the whole grid; the same arguments give the "
                          "same results.")
           ->default_str(std::to_string(grid.seed)),
       add_decimal_option(app, "--jobs", jobs, "Threads to run streams on.",
-                         most_jobs)
+                         {1, most_jobs})
           ->default_str("the number of cores"),
-      app.add_option("--plot", plot_path,
-                     "Draw estimate / reference against D into FILE, .svg or "
-                     ".png, with gnuplot.")
-          ->type_name("FILE"),
+      plot_option,
   };
-  app.add_option("--csv", csv_path,
-                 "Write a CSV row per stream (or file) into FILE.")
-      ->type_name("FILE");
+  CLI::Option* const csv_option =
+      app.add_option("--csv", csv_path,
+                     "Write a CSV row per stream (or file) into FILE.")
+          ->type_name("FILE");
   app.add_option("files", files, "Stream files to run instead of the grid.")
       ->type_name("FILE");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? exit_success : exit_usage;
+  if (const std::optional<int> status = parse_command_line(app, argc, argv)) {
+    return *status;
   }
 
+  for (const CLI::Option* option : {csv_option, plot_option}) {
+    if (option->count() > 0 && option->as<std::string>().empty()) {
+      return usage_error(option->get_name() + ": '' is not a file name");
+    }
+  }
   if (!files.empty()) {
     for (const CLI::Option* option : grid_options) {
       if (option->count() > 0) {
-        report(
-            "%s applies to the grid of generated streams, not to stream "
-            "files",
-            option->get_name().c_str());
-        return exit_usage;
+        return usage_error(option->get_name() +
+                           " applies to the grid of generated streams, not "
+                           "to stream files");
       }
     }
     return run_file_mode(files, csv_path);
   }
 
   if (!std::has_single_bit(grid.max_distinct)) {
-    report(
-        "--max-distinct: %u is not a power of two; expected 1, 2, 4, ... "
-        "up to %u",
-        static_cast<unsigned>(grid.max_distinct),
-        static_cast<unsigned>(largest_max_distinct));
-    return exit_usage;
+    return usage_error("--max-distinct: " + std::to_string(grid.max_distinct) +
+                       " is not a power of two; expected 1, 2, 4, ... up to " +
+                       std::to_string(largest_max_distinct));
   }
   const std::uint64_t values = std::uint64_t{grid.ratio} * grid.max_distinct;
-  if (grid.ratio == 0 || values > UINT32_MAX) {
-    report(
-        "--ratio %u with --max-distinct %u asks for streams of %llu "
-        "values; expected 1 to 4294967295",
-        static_cast<unsigned>(grid.ratio),
-        static_cast<unsigned>(grid.max_distinct),
-        static_cast<unsigned long long>(values));
-    return exit_usage;
-  }
-  if (grid.trials == 0 || jobs == 0) {
-    report("%s: 0 is too few; expected at least 1",
-           grid.trials == 0 ? "--trials" : "--jobs");
-    return exit_usage;
+  if (values > UINT32_MAX) {
+    return usage_error(
+        "--ratio " + std::to_string(grid.ratio) + " with --max-distinct " +
+        std::to_string(grid.max_distinct) + " asks for streams of " +
+        std::to_string(values) + " values; expected at most 4294967295");
   }
   if (shapes_option->count() == 0) {
     for (const Shape& shape : all_shapes()) {
       grid.shapes.push_back(&shape);
     }
   } else if (const auto problem = parse_shapes(shapes_text, grid.shapes)) {
-    report("%s", problem->c_str());
-    return exit_usage;
+    return usage_error(*problem);
   }
   if (!plot_path.empty() && !picture_format(plot_path)) {
-    report("--plot: %s does not end in .svg or .png",
-           quote_value(plot_path).c_str());
-    return exit_usage;
+    return usage_error("--plot: " + quote_value(plot_path) +
+                       " does not end in .svg or .png");
   }
   return run_grid_mode(grid, jobs, csv_path, plot_path);
 }
@@ -328,8 +301,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   set_program_name("range-characterize");
-  // A gnuplot that dies early must not take this program with it.
-  platform::report_broken_pipes();
+  // Like any filter, it ends silently when its reader goes away; a gnuplot
+  // that dies early is reported instead (see run_gnuplot).
+  platform::end_silently_on_broken_pipes();
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

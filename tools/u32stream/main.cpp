@@ -7,11 +7,10 @@
 
 #include "commands.h"
 #include "decimal_option.h"
-#include "output_writer.h"
 #include "quote_value.h"
 #include "report.h"
+#include "tool_command_line.h"
 #include "tool_platform.h"
-#include "version.h"
 
 namespace {
 
@@ -50,22 +49,6 @@ bool refuse_terminal_input(const char* subcommand) {
   return false;
 }
 
-// Where a usage error sends the reader: the subcommand's own help, which
-// lists its options, or the program's.
-std::string help_hint(std::string_view subcommand) {
-  return subcommand.empty()
-             ? std::string(" (see 'u32stream --help')")
-             : " (see 'u32stream " + std::string(subcommand) + " --help')";
-}
-
-// The subcommand called `name`, or nullptr.
-const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
-  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
-    return subcommand->get_name() == name;
-  });
-  return found.empty() ? nullptr : found.front();
-}
-
 // What the option library would report less clearly, found before it
 // parses: a missing or unknown subcommand, or an option given before its
 // subcommand. Empty when the command line starts well.
@@ -101,17 +84,9 @@ std::string misplaced_argument_problem(const CLI::App& app, int argc,
          expected + help_hint("");
 }
 
-// --help and --version text, with its write checked like any other output.
-int write_text(const std::string& text) {
-  OutputWriter out;
-  out.write({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
-  return finish_output(out.finish());
-}
-
 int run(int argc, char** argv) {
   CLI::App app{"Make, read and check streams of unsigned 32-bit values.",
                "u32stream"};
-  app.set_version_flag("--version", "u32stream " PROJECT_VERSION_TEXT);
   app.require_subcommand(1);
 
   std::uint32_t reference = 0;
@@ -149,9 +124,9 @@ int run(int argc, char** argv) {
   add_decimal_option(*generate, "--seed", options.seed,
                      "Seed; the same arguments give the same bytes.")
       ->default_str("0");
-  generate->add_option("--order", order, "Order of the values.")
-      ->check(CLI::IsMember({"random", "sorted", "runs"}))
-      ->capture_default_str();
+  add_choice_option(*generate, "--order", order, {"random", "sorted", "runs"},
+                    "Order of the values.")
+      ->default_str(order);
   generate
       ->add_option_function<std::string>(
           "--layout",
@@ -200,18 +175,8 @@ int run(int argc, char** argv) {
     report("%s", problem.c_str());
     return exit_usage;
   }
-  const std::string_view subcommand = argv[1];
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    return write_text(app.help());
-  } catch (const CLI::CallForVersion& version) {
-    return write_text(std::string(version.what()) + "\n");
-  } catch (const CLI::ParseError& error) {
-    // The library's messages may repeat an argument as given.
-    report("%s%s", escape_bytes(error.what()).c_str(),
-           help_hint(subcommand.starts_with('-') ? "" : subcommand).c_str());
-    return exit_usage;
+  if (const std::optional<int> status = parse_command_line(app, argc, argv)) {
+    return *status;
   }
 
   if (encode->parsed()) {
@@ -227,8 +192,7 @@ int run(int argc, char** argv) {
   if (generate->parsed()) {
     options.order = parse_order(order);
     if (const char* problem = generate_options_problem(options)) {
-      report("%s%s", problem, help_hint("generate").c_str());
-      return exit_usage;
+      return usage_error(problem, "generate");
     }
     if (refuse_terminal_output()) {
       return exit_usage;
