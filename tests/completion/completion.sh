@@ -175,7 +175,7 @@ in_step() {
   # range-characterize names its shapes when it meets an unknown one.
   local shapes offered_shapes
   shapes=$(run "$range_characterize" --shapes '?' 2>&1 > /dev/null |
-           sed -nE 's/.*expected (.*)/\1/p' | tr -cs 'a-z0-9' '\n' | grep -vxE 'or|and')
+           sed -nE 's/.*expected (.*)/\1/p' | sed 's/ (see .*//' | tr -cs 'a-z0-9' '\n' | grep -vxE 'or|and')
   offered_shapes=$(offered "range-characterize --shapes ")
   same_set "range-characterize --shapes '?'" shape "$shapes" "$offered_shapes"
   run "$range_characterize" --shapes "$(paste -sd , <<< "$offered_shapes")" \
