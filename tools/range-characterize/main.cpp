@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decimal_option.h"
@@ -19,6 +19,7 @@
 #include "quote_value.h"
 #include "report.h"
 #include "results.h"
+#include "team.h"
 #include "text_table.h"
 #include "tool_platform.h"
 #include "version.h"
@@ -104,7 +105,16 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   }
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
-  run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+  try {
+    run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+  } catch (const std::bad_alloc&) {
+    progress.finish(false);
+    report(
+        "out of memory running the grid's streams on %u jobs (about 300 KiB "
+        "each); try fewer --jobs",
+        jobs);
+    return exit_failure;
+  }
   progress.finish(true);
 
   int status = exit_success;
@@ -226,7 +236,7 @@ int run(int argc, char** argv) {
   });
 
   GridOptions grid;
-  unsigned jobs = std::max(std::thread::hardware_concurrency(), 1U);
+  unsigned jobs = Team::default_size();
   std::string shapes_text;
   std::string csv_path;
   std::string plot_path;
@@ -254,7 +264,7 @@ int run(int argc, char** argv) {
           ->default_str(std::to_string(grid.seed)),
       add_decimal_option(app, "--jobs", jobs, "Threads to run streams on.",
                          most_jobs)
-          ->default_str("the number of cores"),
+          ->default_str("the CPUs it may run on"),
       app.add_option("--plot", plot_path,
                      "Draw estimate / reference against D into FILE, .svg or "
                      ".png, with gnuplot.")
