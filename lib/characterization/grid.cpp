@@ -2,14 +2,11 @@
 #include "grid.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "stream_format.h"
+#include "team.h"
 
 namespace {
 
@@ -121,37 +118,25 @@ void run_grid(std::vector<Cell>& cells, unsigned jobs,
     return a.cell->count > b.cell->count;
   });
 
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::uint64_t> done_bytes{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  unsigned running = std::max(jobs, 1U);
-  auto worker = [&] {
+  // A part a stream, each thread taking the next one as it is free; a
+  // stream is measured afresh if run again.
+  Team team(jobs);
+  std::mutex progress_mutex;
+  std::uint64_t done_bytes = 0;
+  team.run(static_cast<unsigned>(work.size()), [&](unsigned index) {
+    // Had for each stream and given back after it, so that a stream that
+    // the team runs again for want of memory finds what the others left.
     std::vector<unsigned char> buffer(std::size_t{1} << 18);
-    for (std::size_t i = next++; i < work.size(); i = next++) {
-      Cell& cell = *work[i].cell;
-      GeneratedStream stream(cell.streams[work[i].trial]);
-      StreamDecoder decoder;
-      // A generated stream cannot fail to read or end early.
-      (void)measure_stream(stream, buffer, decoder,
-                           cell.results[work[i].trial]);
-      done_bytes += stream_format::minimum_size(cell.count);
-    }
-    const std::lock_guard lock(mutex);
-    --running;
-    finished.notify_one();
-  };
-
-  std::vector<std::jthread> threads;
-  for (unsigned j = 0; j < std::max(jobs, 1U); ++j) {
-    threads.emplace_back(worker);
-  }
-  std::unique_lock lock(mutex);
-  while (!finished.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return running == 0; })) {
+    Cell& cell = *work[index].cell;
+    GeneratedStream stream(cell.streams[work[index].trial]);
+    StreamDecoder decoder;
+    // A generated stream cannot fail to read or end early.
+    (void)measure_stream(stream, buffer, decoder,
+                         cell.results[work[index].trial]);
+    const std::lock_guard lock(progress_mutex);
+    done_bytes += stream_format::minimum_size(cell.count);
     on_progress(done_bytes);
-  }
-  on_progress(done_bytes);
+  });
 }
 
 double ratio_of(const Measurement& measurement) {

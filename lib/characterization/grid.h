@@ -58,9 +58,11 @@ std::vector<Cell> plan_grid(const GridOptions& options);
 // Stream bytes in the cells' streams, for progress.
 std::uint64_t grid_bytes(const std::vector<Cell>& cells);
 
-// Runs every stream on `jobs` threads, filling each cell's results; which
-// thread runs which stream changes nothing. `on_progress` is called now and
-// then on the calling thread with the stream bytes done so far.
+// Runs every stream on a team of `jobs` threads, filling each cell's
+// results; which thread runs which stream changes nothing. `on_progress` is
+// called, one call at a time, on whichever thread finished a stream, with
+// the stream bytes done so far. Throws std::bad_alloc when a stream's
+// memory cannot be had, even on the calling thread alone.
 void run_grid(std::vector<Cell>& cells, unsigned jobs,
               const std::function<void(std::uint64_t)>& on_progress);
 

@@ -48,24 +48,23 @@ std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
 
 }  // namespace
 
-DistinctCounter::DistinctCounter(unsigned threads, std::uint64_t hold_limit,
+DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit,
                                  std::uint64_t expected)
-    : threads_(std::bit_floor(std::min(
-          threads == 0 ? Team::default_size() : threads, max_threads))),
-      shift_(32 - static_cast<unsigned>(std::countr_zero(threads_))),
-      held_threads_(
-          std::min(threads == 0 ? Team::cores() : threads, max_threads)),
+    : parts_(std::bit_floor(
+          std::min(parts == 0 ? Team::shared().size() : parts, max_parts))),
+      shift_(32 - static_cast<unsigned>(std::countr_zero(parts_))),
+      held_parts_(
+          std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      part_added_(threads_),
+      part_added_(parts_),
       held_in_bitmap_(expected > hold_limit_) {
-  block_.resize(block_values);
-  if (threads_ > 1) {
-    grouped_.resize(block_values);
+  block_.resize(block_capacity);
+  if (parts_ > 1) {
+    grouped_.resize(block_capacity);
   }
 }
 
 DistinctCounter::~DistinctCounter() {
-  team_.reset();
   platform::release_pages(bitmap_, bitmap_bytes);
 }
 
@@ -105,13 +104,11 @@ void DistinctCounter::mark_block() {
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
-    if (threads_ > 1) {
-      team_ = std::make_unique<Team>(threads_);
-    }
   }
-  if (team_) {
-    team_->run([this](unsigned slice) { group_slice(slice); });
-    team_->run([this](unsigned part) { mark_part(part); });
+  if (parts_ > 1) {
+    Team& team = Team::shared();
+    team.run(parts_, [this](unsigned slice) { group_slice(slice); });
+    team.run(parts_, [this](unsigned part) { mark_part(part); });
   } else {
     part_added_[0] += set_bits(bitmap_, block_.data(), used_);
   }
@@ -122,19 +119,19 @@ void DistinctCounter::group_slice(unsigned slice) {
   // Slice `slice` of the block, copied into grouped_ at the same place with
   // its values grouped by part: one read and one write of each value, where
   // every thread filtering the whole block would read it once per thread.
-  const std::size_t begin = used_ * slice / threads_;
-  const std::size_t end = used_ * (slice + 1) / threads_;
+  const std::size_t begin = used_ * slice / parts_;
+  const std::size_t end = used_ * (slice + 1) / parts_;
   std::size_t* const starts = group_starts_[slice].data();
-  std::fill_n(starts, threads_ + 1, std::size_t{0});
+  std::fill_n(starts, parts_ + 1, std::size_t{0});
   for (std::size_t i = begin; i < end; ++i) {
     ++starts[(std::uint64_t{block_[i]} >> shift_) + 1];
   }
   starts[0] = begin;
-  for (unsigned part = 0; part < threads_; ++part) {
+  for (unsigned part = 0; part < parts_; ++part) {
     starts[part + 1] += starts[part];
   }
-  std::array<std::size_t, max_threads> next{};
-  std::copy_n(starts, threads_, next.begin());
+  std::array<std::size_t, max_parts> next{};
+  std::copy_n(starts, parts_, next.begin());
   for (std::size_t i = begin; i < end; ++i) {
     const std::uint32_t value = block_[i];
     grouped_[next[std::uint64_t{value} >> shift_]++] = value;
@@ -143,12 +140,12 @@ void DistinctCounter::group_slice(unsigned slice) {
 
 void DistinctCounter::mark_part(unsigned part) {
   std::uint64_t added = 0;
-  for (unsigned slice = 0; slice < threads_; ++slice) {
+  for (unsigned slice = 0; slice < parts_; ++slice) {
     const std::size_t* const starts = group_starts_[slice].data();
     added += set_bits(bitmap_, grouped_.data() + starts[part],
                       starts[part + 1] - starts[part]);
   }
-  // Each part's total is written by its own thread only.
+  // Each part's total is written by that part only.
   part_added_[part] += added;
 }
 
@@ -165,7 +162,6 @@ std::uint64_t DistinctCounter::count() {
     total += added;
   }
   // Given back at once, before the caller writes its report.
-  team_.reset();
   platform::release_pages(bitmap_, bitmap_bytes);
   bitmap_ = nullptr;
   return total;
@@ -182,7 +178,7 @@ bool DistinctCounter::make_room_to_hold(std::uint64_t count) {
   // they stay, once the scratch is given back; so does all that follows.
   held_in_bitmap_ = true;
   held_.clear();
-  lines_.reset();
+  scatter_.reset();
   gathered_ = {};
   std::vector<std::span<const std::uint32_t>> spans;
   spans.swap(spans_held_);
@@ -193,10 +189,10 @@ bool DistinctCounter::make_room_to_hold(std::uint64_t count) {
 }
 
 void DistinctCounter::group_here(std::span<const std::uint32_t> values) {
-  if (!lines_) {
-    lines_ = std::make_unique<HeldGroups::Lines>();
+  if (!scatter_) {
+    scatter_ = std::make_unique<HeldGroups::ScatterBuffer>();
   }
-  held_.group(held_.add(values.size()), values, *lines_);
+  held_.group(held_.allocate_room(values.size()), values, *scatter_);
 }
 
 void DistinctCounter::group_gathered() {
@@ -214,11 +210,11 @@ void DistinctCounter::hold(std::span<const std::uint32_t> values) {
   spans_held_.push_back(values);
   // Small spans are gathered first: a span grouped on its own costs a
   // table of where its groups start.
-  if (values.size() < block_values / 4) {
-    if (gathered_.size() + values.size() > block_values) {
+  if (values.size() < block_capacity / 4) {
+    if (gathered_.size() + values.size() > block_capacity) {
       group_gathered();
     }
-    gathered_.reserve(block_values);
+    gathered_.reserve(block_capacity);
     gathered_.insert(gathered_.end(), values.begin(), values.end());
     return;
   }
@@ -237,37 +233,39 @@ void DistinctCounter::hold_all(
     }
     return;
   }
-  // In pieces of at most a million values, handed out one at a time, so
-  // that every thread has a share whatever the spans; small spans are
+  // In pieces of at most a million values, each a part of the team's job,
+  // so that every thread has a share whatever the spans; small spans are
   // gathered as hold() gathers them.
   constexpr std::size_t piece = std::size_t{1} << 20;
   std::vector<std::span<const std::uint32_t>> pieces;
   std::vector<std::size_t> rooms;
   for (std::span<const std::uint32_t> span : spans) {
-    if (span.size() < block_values / 4) {
+    if (span.size() < block_capacity / 4) {
       hold(span);
       continue;
     }
     spans_held_.push_back(span);
     for (; !span.empty(); span = span.subspan(std::min(piece, span.size()))) {
       pieces.push_back(span.first(std::min(piece, span.size())));
-      rooms.push_back(held_.add(pieces.back().size()));
+      rooms.push_back(held_.allocate_room(pieces.back().size()));
     }
   }
-  const auto parts = static_cast<unsigned>(
-      std::clamp<std::size_t>(pieces.size(), 1, held_threads_));
-  std::vector<HeldGroups::Lines> lines(parts);
-  Team team(parts);
+  // A scatter buffer for each thread that can be at work at once: a part
+  // takes the buffer of the thread it runs on.
+  Team& team = Team::shared();
+  const auto buffers = static_cast<unsigned>(
+      std::clamp<std::size_t>(pieces.size(), 1, held_parts_));
+  std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
   std::atomic<std::size_t> next = 0;
-  team.run([&](unsigned part) {
+  team.run(buffers, [&](unsigned buffer) {
     for (std::size_t index = next++; index < pieces.size(); index = next++) {
-      held_.group(rooms[index], pieces[index], lines[part]);
+      held_.group(rooms[index], pieces[index], scatter[buffer]);
     }
   });
 }
 
 std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
-  if (held_in_bitmap_ || held_.values() + gathered_.size() <= block_values) {
+  if (held_in_bitmap_ || held_.values() + gathered_.size() <= block_capacity) {
     // The bitmap's count, or a few values sorted in the block, which is
     // had already: nothing more to allocate.
     if (ready) {
@@ -283,11 +281,10 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
     return count();
   }
   group_gathered();
-  // Every core: the groups are read in order, and each core's caches and
-  // memory requests add to the pace, past the eight that the bitmap's
-  // threads stop at.
-  const unsigned parts = held_threads_;
-  Team team(parts);
+  // Every thread of the team: the groups are read in order, and each
+  // core's caches and memory requests add to the pace.
+  const unsigned parts = held_parts_;
+  Team& team = Team::shared();
   std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
                                      HeldGroups::group_words);
   std::vector<std::uint64_t> part_added(parts);
@@ -297,7 +294,7 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
   // Groups handed out one at a time, so that a crowded group does not
   // hold back a thread's share of the rest.
   std::atomic<std::size_t> next_group = 0;
-  team.run([&](unsigned part) {
+  team.run(parts, [&](unsigned part) {
     std::uint64_t* const bitmap =
         bitmaps.data() + std::size_t{part} * HeldGroups::group_words;
     std::uint64_t added = 0;

@@ -10,34 +10,36 @@
 #include <vector>
 
 #include "held_groups.h"
-#include "team.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
 // bitmap (one bit per possible value) and one fixed block, whatever the
 // number of values. Values are gathered into the block; a stream that fits
 // in one block is sorted there and never needs the bitmap. Past that the
-// block's values go into the bitmap on several threads: each groups a slice
-// of the block by the values' high bits, then each marks the values of one
-// group from every slice, so no two threads write the same word.
+// block's values go into the bitmap in parts on the shared team: each part
+// groups a slice of the block by the values' high bits, then each marks the
+// values of one group from every slice, so no two parts write the same
+// word.
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
 // scratch a value for up to 2^27 values, a scratch the bitmap's size.
 class DistinctCounter {
  public:
-  // Values gathered before they go to the bitmap: 1 MiB, small enough to
-  // stay in the shared cache while the threads group and mark it, large
-  // enough that they meet rarely. A stream of no more never needs the bitmap.
-  static constexpr std::size_t block_values = std::size_t{1} << 18;
+  // Values gathered before they go to the bitmap, small enough to stay in
+  // the shared cache while the parts group and mark them, large enough
+  // that the team's threads are woken rarely (bench/u32stream.sh, case
+  // info). A stream of no more never needs the bitmap.
+  static constexpr std::size_t block_capacity = std::size_t{1} << 18;
 
-  // `threads`, at most max_threads, is rounded down to a power of two for
-  // the bitmap; 0 picks one from the machine's cores. At most `hold_limit`
+  // The work is split into `parts` parts on the shared team, at most
+  // max_parts, rounded down to a power of two for the bitmap; 0 picks the
+  // team's size. At most `hold_limit`
   // values are held in scratch (see hold()); when more than that are
   // `expected` to be held, they go into the bitmap from the first, which
   // can then be filled while they come instead of all at once at the end.
-  static constexpr unsigned max_threads = 64;
+  static constexpr unsigned max_parts = 64;
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
-  explicit DistinctCounter(unsigned threads = 0,
+  explicit DistinctCounter(unsigned parts = 0,
                            std::uint64_t hold_limit = held_maximum,
                            std::uint64_t expected = 0);
   ~DistinctCounter();
@@ -58,7 +60,8 @@ class DistinctCounter {
   // random (see HeldGroups); past the hold limit, at most held_maximum
   // values, whose scratch would be the size of the bitmap, they go into the
   // bitmap instead, as add() puts them. hold() groups the values on the
-  // calling thread, hold_all() on several. Throw std::bad_alloc when the
+  // calling thread, hold_all() in parts on the team. Throw std::bad_alloc
+  // when the
   // memory cannot be had.
   void hold(std::span<const std::uint32_t> values);
   void hold_all(std::span<const std::span<const std::uint32_t>> spans);
@@ -76,24 +79,22 @@ class DistinctCounter {
   void group_here(std::span<const std::uint32_t> values);
   void group_gathered();
 
-  unsigned threads_;
-  unsigned shift_;         // value >> shift_ is the part a value belongs to
-  unsigned held_threads_;  // the held values', not rounded
+  unsigned parts_;       // the bitmap's, a power of two
+  unsigned shift_;       // value >> shift_ is the part a value belongs to
+  unsigned held_parts_;  // the held values', not rounded
   std::uint64_t hold_limit_;
   std::vector<std::uint32_t> block_;
   std::size_t used_ = 0;
   // The block's values grouped by part, slice by slice, and where each
   // slice's group for each part starts (and, one past, ends).
   std::vector<std::uint32_t> grouped_;
-  std::array<std::array<std::size_t, max_threads + 1>, max_threads>
-      group_starts_{};
+  std::array<std::array<std::size_t, max_parts + 1>, max_parts> group_starts_{};
   std::uint64_t* bitmap_ = nullptr;
   // Bits each part has set in the bitmap, so far.
   std::vector<std::uint64_t> part_added_;
-  std::unique_ptr<Team> team_;
   HeldGroups held_;
-  std::unique_ptr<HeldGroups::Lines> lines_;  // hold()'s
-  std::vector<std::uint32_t> gathered_;       // small spans, not yet grouped
+  std::unique_ptr<HeldGroups::ScatterBuffer> scatter_;  // hold()'s
+  std::vector<std::uint32_t> gathered_;  // small spans, not yet grouped
   // Every span held, for the bitmap should the values pass the hold limit.
   std::vector<std::span<const std::uint32_t>> spans_held_;
   bool held_in_bitmap_ = false;

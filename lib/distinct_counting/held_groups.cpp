@@ -11,7 +11,7 @@ void HeldGroups::GiveBack::operator()(std::uint32_t* pages) const {
   platform::release_pages(pages, size);
 }
 
-std::size_t HeldGroups::add(std::size_t count) {
+std::size_t HeldGroups::allocate_room(std::size_t count) {
   const std::size_t bytes =
       std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
   std::unique_ptr<std::uint32_t[], GiveBack> grouped(
@@ -28,7 +28,7 @@ std::size_t HeldGroups::add(std::size_t count) {
 }
 
 void HeldGroups::group(std::size_t index, std::span<const std::uint32_t> values,
-                       Lines& lines) {
+                       ScatterBuffer& scatter) {
   Held& held = held_[index];
   std::uint32_t* const starts = held.starts.get();
   std::fill_n(starts, group_count + 1, 0U);
@@ -40,18 +40,18 @@ void HeldGroups::group(std::size_t index, std::span<const std::uint32_t> values,
   }
   // Where each group's next line goes, counted from the group's start.
   std::uint32_t* const out = held.grouped.get();
-  std::uint32_t* const next = lines.next_.data();
+  std::uint32_t* const next = scatter.next_.data();
   std::copy_n(starts, group_count, next);
-  Lines::Line* const line_of = lines.lines_.data();
-  std::uint8_t* const filled = lines.filled_.data();
+  ScatterBuffer::Line* const line_of = scatter.lines_.data();
+  std::uint8_t* const filled = scatter.filled_.data();
   std::fill_n(filled, group_count, std::uint8_t{0});
   for (const std::uint32_t value : values) {
     const std::size_t group = value >> group_shift;
-    Lines::Line& line = line_of[group];
+    ScatterBuffer::Line& line = line_of[group];
     line.values[filled[group]++] = value;
-    if (filled[group] == Lines::line_values) {
+    if (filled[group] == ScatterBuffer::line_values) {
       std::memcpy(out + next[group], line.values, sizeof line.values);
-      next[group] += Lines::line_values;
+      next[group] += ScatterBuffer::line_values;
       filled[group] = 0;
     }
   }

@@ -11,7 +11,8 @@
 // own (4 bytes a value) with its values grouped by their top 10 bits. A group's
 // values then fit a bitmap of 512 KiB, which stays in a core's cache while they
 // are marked: the memory is read and written in order instead of at random,
-// which is several times faster than marking a 512 MiB bitmap.
+// faster than marking a 512 MiB bitmap (bench/u32stream.sh, cases
+// encode_plain_counting against info).
 class HeldGroups {
  public:
   static constexpr unsigned group_shift = 22;
@@ -21,12 +22,13 @@ class HeldGroups {
   static constexpr std::size_t group_words =
       (std::size_t{1} << group_shift) / 64;
 
-  // A thread's buffer for group(): each group's values gathered a cache
-  // line at a time and written out whole, since a value written straight to
-  // one of a thousand places misses the cache almost every time.
-  class Lines {
+  // A thread's scatter buffer for group(): each group's values gathered a
+  // cache line at a time and written out whole, since a value written
+  // straight to one of a thousand places misses the cache almost every time.
+  class ScatterBuffer {
    public:
-    Lines() : lines_(group_count), filled_(group_count), next_(group_count) {}
+    ScatterBuffer()
+        : lines_(group_count), filled_(group_count), next_(group_count) {}
 
    private:
     friend class HeldGroups;
@@ -39,13 +41,13 @@ class HeldGroups {
     std::vector<std::uint32_t> next_;  // where each group's next line goes
   };
 
-  // Makes room for `count` values and returns the number of that room for
+  // Allocates scratch for `count` values and returns its index for
   // group(). Throws std::bad_alloc when the scratch cannot be had.
-  std::size_t add(std::size_t count);
-  // Copies `values`, as many as room `index` was made for, into it,
+  std::size_t allocate_room(std::size_t count);
+  // Copies `values`, as many as room `index` was allocated for, into it,
   // grouped; allocates nothing.
   void group(std::size_t index, std::span<const std::uint32_t> values,
-             Lines& lines);
+             ScatterBuffer& scatter);
 
   [[nodiscard]] std::size_t spans() const { return held_.size(); }
   [[nodiscard]] std::uint64_t values() const { return values_; }

@@ -126,7 +126,7 @@ std::string at_line(std::uint64_t line) {
 
 TextParser::TextParser(ValueStore& values, unsigned threads)
     : values_(values),
-      threads_(threads == 0 ? Team::default_size() : threads) {}
+      threads_(threads == 0 ? Team::shared().size() : threads) {}
 
 TextParser::~TextParser() = default;
 
@@ -151,10 +151,7 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
   // tail of the last piece, or from a comment or a bad token on) is read
   // here in order, and where that changes what the later pieces mean (a
   // '# reference' line, a problem) their numbers are read again in order.
-  if (!team_) {
-    team_ = std::make_unique<Team>(threads_);
-    pieces_.resize(threads_);
-  }
+  pieces_.resize(threads_);
   // The first line is read here: it may end a token or comment that the
   // last block began, and the threads read a number from the word that
   // ends with it, which the block's first number does not have.
@@ -189,7 +186,7 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
     pieces_[part].values.reserve(
         static_cast<std::size_t>(bounds[part + 1] - bounds[part]) / 2 + 1);
   }
-  team_->run([&](unsigned part) {
+  Team::shared().run(threads_, [&](unsigned part) {
     Piece& piece = pieces_[part];
     piece.found = scan_numbers(
         begin, bounds[part], bounds[part + 1], end, u32_max,

@@ -31,8 +31,8 @@ struct NumberScan {
 // comment. Memory is constant per token, however long it is.
 class TextParser {
  public:
-  // `threads` read large blocks side by side; 0 picks one from the
-  // machine's cores.
+  // Large blocks are read in `threads` parts side by side on the shared
+  // team; 0: the team's size.
   explicit TextParser(ValueStore& values, unsigned threads = 0);
   ~TextParser();
   TextParser(const TextParser&) = delete;
@@ -85,7 +85,6 @@ class TextParser {
 
   ValueStore& values_;
   unsigned threads_;
-  std::unique_ptr<Team> team_;
   std::vector<Piece> pieces_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;

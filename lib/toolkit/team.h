@@ -1,148 +1,129 @@
-// Team: the one team of threads every tool runs its parallel work on.
+// Team: the threads every tool runs its work on, sized by the CPUs the
+// process may run on, sleeping between jobs.
 #pragma once
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// A fixed team of threads that run one job at a time, each on its own part:
-// for work split into a few large pieces, many times over, without starting
-// threads each time.
+// A fixed team of threads that run one job at a time, a job being a number
+// of parts handed out one at a time, each to whichever thread is free: for
+// work split into pieces, many times over, without starting threads each
+// time. Between jobs the threads sleep on a condition variable; nothing
+// watches for work. Long-lived work beside the jobs (reading ahead,
+// counting alongside) runs as a Task.
 class Team {
  public:
-  // The machine's cores, at most eight: past that the memory, not the
-  // cores, sets the pace of the jobs here.
-  static unsigned default_size() { return cores() < 8 ? cores() : 8; }
-  // The machine's cores, at least 1.
-  static unsigned cores() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-  }
+  // The CPUs this process may run on (as `nproc` counts them), at least 1:
+  // the size of every team a tool starts unless told otherwise (--jobs).
+  static unsigned default_size();
 
-  // A thread the system will not start (out of memory or of threads)
-  // leaves its part to the caller's thread: slower, never wrong.
-  explicit Team(unsigned size) : size_(size == 0 ? 1 : size) {
-    threads_.reserve(size_ - 1);
-    for (unsigned part = 1; part < size_; ++part) {
-      try {
-        start(part);
-      } catch (const std::exception&) {
-        break;
-      }
-    }
-  }
+  // The team the tools share, of default_size(), started at the first call:
+  // one set of threads whichever libraries run jobs on it.
+  static Team& shared();
 
-  ~Team() {
-    stopping_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-  }
+  // `size` parts a job by default, run on up to `size` threads, the
+  // caller's one of them. A thread the system will not start (out of
+  // memory or of threads) leaves its parts to the others, the caller's
+  // thread at the least: slower, never wrong.
+  explicit Team(unsigned size);
+  ~Team();
 
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
 
-  // Runs job(part) for every part at once, this thread taking part 0;
-  // returns when all are done. What a part throws (std::bad_alloc) is
-  // thrown here once every part has finished, so that no part is still
-  // at work on what the caller unwinds. Allocates nothing itself.
-  template <typename Job>
-  void run(const Job& job) {
-    job_ = &job;
-    call_ = [](const void* any, unsigned part) {
-      (*static_cast<const Job*>(any))(part);
-    };
-    const auto helpers = static_cast<unsigned>(threads_.size());
-    running_.store(helpers, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-    try {
-      job(0);
-      for (unsigned part = helpers + 1; part < size_; ++part) {
-        job(part);
-      }
-    } catch (...) {
-      keep(std::current_exception());
-    }
-    for (unsigned left = running_.load(std::memory_order_acquire); left != 0;
-         left = running_.load(std::memory_order_acquire)) {
-      await_change(running_, left);
-    }
-    if (error_) {
-      std::exception_ptr error;
-      error.swap(error_);
-      std::rethrow_exception(error);
-    }
+  // The parts of a job run(job) runs.
+  [[nodiscard]] unsigned size() const { return size_; }
+  // The threads that run parts, the caller's included: at most size().
+  [[nodiscard]] unsigned threads() const {
+    return static_cast<unsigned>(helpers_.size()) + 1;
   }
 
- private:
-  void start(unsigned part) {
-    threads_.emplace_back([this, part] {
-      std::uint64_t seen = 0;
-      for (;;) {
-        seen = await_change(generation_, seen);
-        if (stopping_.load(std::memory_order_relaxed)) {
-          return;
-        }
-        try {
-          call_(job_, part);
-        } catch (...) {
-          keep(std::current_exception());
-        }
-        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-          running_.notify_one();
-        }
-      }
+  // Runs job(part) for every part in [0, parts), the calling thread taking
+  // parts too; returns when all are done. A part that throws std::bad_alloc
+  // is run again from its start on the calling thread once the others are
+  // done and have given back their memory, and that thread alone runs the
+  // parts left: a part that may throw it must be safe to run again. What a
+  // part throws otherwise, or again, is thrown here once every part has
+  // finished, so that no part is still at work on what the caller unwinds.
+  // Jobs from several threads take turns; a job started from within a part
+  // of this team runs all its parts on that thread. Allocates nothing.
+  template <typename Job>
+  void run(unsigned parts, const Job& job) {
+    run_parts(parts, &job, [](const void* any, unsigned part) {
+      (*static_cast<const Job*>(any))(part);
     });
   }
-
-  // The first of the parts' errors.
-  void keep(std::exception_ptr error) {
-    const std::lock_guard lock(error_mutex_);
-    if (!error_) {
-      error_ = std::move(error);
-    }
+  template <typename Job>
+  void run(const Job& job) {
+    run(size_, job);
   }
 
-  // Waits until `value` is no longer `seen` and returns what it became.
-  // Jobs follow each other within microseconds, while waking a sleeping
-  // thread can take far longer, so it watches a while before sleeping.
-  template <typename T>
-  static T await_change(const std::atomic<T>& value, T seen) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (unsigned spin = 1;; ++spin) {
-      const T now = value.load(std::memory_order_acquire);
-      if (now != seen) {
-        return now;
+  // Long-lived work on a thread of its own, beside the team's jobs; joined
+  // when the task ends. Threads are started here or by a team only.
+  class Task {
+   public:
+    Task() = default;
+    ~Task() { join(); }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    // Starts work() on a thread of its own and returns true; false, with
+    // nothing started, when the system will not start a thread: the caller
+    // then does the work in its own turn.
+    template <typename Work>
+    bool start(Work&& work) {
+      try {
+        thread_ = std::thread(std::forward<Work>(work));
+      } catch (const std::exception&) {
+        return false;
       }
-      if (spin % 64 == 0 && std::chrono::steady_clock::now() > deadline) {
-        break;
-      }
-      std::this_thread::yield();
+      return true;
     }
-    for (;;) {
-      value.wait(seen, std::memory_order_acquire);
-      const T now = value.load(std::memory_order_acquire);
-      if (now != seen) {
-        return now;
+    [[nodiscard]] bool started() const { return thread_.joinable(); }
+    // Waits until the work has returned.
+    void join() {
+      if (thread_.joinable()) {
+        thread_.join();
       }
     }
-  }
+
+   private:
+    std::thread thread_;
+  };
+
+ private:
+  using Call = void (*)(const void*, unsigned);
+  void run_parts(unsigned parts, const void* job, Call call);
+  void help(unsigned thread);
+  // Takes parts of the job under way until none are left or one lacks
+  // memory; `thread` is the caller's 0, a helper's from 1.
+  void take_parts(unsigned thread);
+  void keep(std::exception_ptr error);
 
   unsigned size_;
-  // generation_ orders job_, call_ and stopping_ before each job's start;
-  // running_ orders every part's writes before run() returns.
-  std::atomic<std::uint64_t> generation_ = 0;
-  std::atomic<unsigned> running_ = 0;
-  std::atomic<bool> stopping_ = false;
+  std::mutex turn_;  // held by the thread whose job is under way
+  // mutex_ guards the rest but next_part_, which threads take parts from.
+  std::mutex mutex_;
+  std::condition_variable job_started_;
+  std::condition_variable job_done_;
+  std::uint64_t generation_ = 0;  // one more for each job
+  unsigned wanted_ = 0;           // helpers that take part in this job
+  unsigned running_ = 0;          // of those, helpers not yet done
+  bool stopping_ = false;
   const void* job_ = nullptr;  // the job, called through call_
-  void (*call_)(const void*, unsigned) = nullptr;
-  std::mutex error_mutex_;
-  std::exception_ptr error_;           // read by run() once every part is done
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+  Call call_ = nullptr;
+  unsigned parts_ = 0;
+  std::atomic<unsigned> next_part_ = 0;
+  std::exception_ptr error_;  // the first part's error in this job
+  // The part that lacked memory on each thread in this job, or no_part.
+  static constexpr unsigned no_part = ~0U;
+  std::vector<unsigned> short_of_memory_;
+  std::vector<std::thread> helpers_;
 };

@@ -1,6 +1,6 @@
 // What the tools need of the operating system beyond range-estimate's own
-// platform layer: filters' SIGPIPE, binary output, terminals, file lengths
-// and large zeroed tables.
+// platform layer: filters' SIGPIPE, binary output, terminals, file lengths,
+// large zeroed tables and the CPUs to run on.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +30,10 @@ bool standard_output_is_terminal();
 // less); nullptr when it cannot be had. Given back with release_pages.
 void* allocate_pages(std::size_t size);
 void release_pages(void* pages, std::size_t size);
+
+// The CPUs this process may run on, as `nproc` counts them (its affinity
+// mask, which taskset sets), at least 1; the machine's where that cannot be
+// known.
+unsigned usable_cpus();
 
 }  // namespace platform

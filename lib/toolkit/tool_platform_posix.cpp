@@ -1,10 +1,13 @@
 // The tools' platform layer on POSIX systems.
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <thread>
 
 #include "tool_platform.h"
 
@@ -64,6 +67,31 @@ void release_pages(void* pages, std::size_t size) {
   if (pages != nullptr) {
     (void)munmap(pages, size);
   }
+}
+
+unsigned usable_cpus() {
+#ifdef __linux__
+  // A mask as large as the system's: past CPU_SETSIZE CPUs the call fails
+  // with EINVAL for a smaller one.
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* const set = CPU_ALLOC(static_cast<unsigned>(cpus));
+    if (set == nullptr) {
+      break;
+    }
+    const std::size_t size = CPU_ALLOC_SIZE(static_cast<unsigned>(cpus));
+    const bool known = sched_getaffinity(0, size, set) == 0;
+    const int count = known ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (count > 0) {
+      return static_cast<unsigned>(count);
+    }
+    if (known || errno != EINVAL) {
+      break;
+    }
+  }
+#endif
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <bit>
 #include <cstdio>
+#include <thread>
 
 #include "tool_platform.h"
 
@@ -49,6 +51,19 @@ void release_pages(void* pages, std::size_t size) {
   if (pages != nullptr) {
     (void)VirtualFree(pages, 0, MEM_RELEASE);
   }
+}
+
+unsigned usable_cpus() {
+  // The mask covers the process's processor group, at most 64 CPUs.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 &&
+      process != 0) {
+    return static_cast<unsigned>(
+        std::popcount(static_cast<unsigned long long>(process)));
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
 }  // namespace platform

@@ -84,7 +84,7 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
     // the values held so far move to the bitmap.
     for (const std::uint64_t limit :
          {DistinctCounter::held_maximum,
-          std::uint64_t{DistinctCounter::block_values + 1000}}) {
+          std::uint64_t{DistinctCounter::block_capacity + 1000}}) {
       SCOPED_TRACE(limit);
       DistinctCounter by_piece(threads, limit);
       DistinctCounter at_once(threads, limit);
@@ -105,7 +105,7 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
   }
 }
 
-const std::size_t block = DistinctCounter::block_values;
+const std::size_t block = DistinctCounter::block_capacity;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DistinctCounterAgainstModel,

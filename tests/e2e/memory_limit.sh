@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# memory_limit.sh U32STREAM: under a memory limit too small for the 512 MiB
-# bitmap, for counting, or for the values of a piped stream, each subcommand
-# fails with one line saying what it could not hold and what to do instead,
-# status 1, and nothing on standard output; what streams from a file still
-# runs.
+# memory_limit.sh U32STREAM [RANGE_CHARACTERIZE]: under a memory limit too
+# small for the 512 MiB bitmap, for counting, or for the values of a piped
+# stream, each subcommand fails with one line saying what it could not hold
+# and what to do instead, status 1, and nothing on standard output, while
+# what streams from a file still runs. Under a
+# limit too small for the threads a program would start, it runs on fewer,
+# or says what it could not get: never a bare system error, never an abort.
 set -euo pipefail
 u32stream=$1
+characterize=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -94,4 +97,32 @@ expect_under 32768 "encode --input raw, piped" "$held" \
 expect_under 32768 "decode --output raw, piped" \
   "out of memory holding the values of a stream read from a pipe .*(decode --output raw < FILE)" \
   bash -c "cat '$work/raw_stream' | '$u32stream' decode --output raw"
+# Too little room for the threads' stacks (the usual 8 MiB each, so not
+# `limited`): generate makes its values on fewer threads, down to this one.
+status=0
+( ulimit -v 20000; "$u32stream" generate --count 1000000 --distinct 10 ) \
+  > "$work/out" 2> "$work/err" || status=$?
+if [ "$status" != 0 ] || [ "$(wc -c < "$work/out")" != 4000008 ] || [ -s "$work/err" ]; then
+  echo "generate under 20000 KiB: status $status, $(wc -c < "$work/out") bytes out, said:"; cat "$work/err"
+  failed=1
+fi
+# range-characterize with more jobs than threads fit: whether a thread
+# cannot start or a stream cannot get its buffers, the grid runs whole or it
+# says so in one line; the threads race for the room, so it is run a few
+# times.
+if [ -n "$characterize" ]; then
+  "$characterize" --max-distinct 64 --trials 2 --jobs 1 > "$work/table"
+  for run in 1 2 3 4 5; do
+    status=0
+    ( ulimit -v 40000; "$characterize" --max-distinct 64 --trials 2 --jobs 8 ) \
+      > "$work/out" 2> "$work/err" || status=$?
+    if { [ "$status" != 0 ] || ! cmp -s "$work/out" "$work/table" || [ -s "$work/err" ]; } &&
+       { [ "$status" != 1 ] || [ -s "$work/out" ] || [ "$(wc -l < "$work/err")" != 1 ] ||
+         ! grep -q '^range-characterize: out of memory' "$work/err"; }; then
+      echo "range-characterize --jobs 8 under 40000 KiB, run $run: status $status, $(wc -c < "$work/out") bytes out, said:"
+      cat "$work/err"
+      failed=1
+    fi
+  done
+fi
 exit "$failed"

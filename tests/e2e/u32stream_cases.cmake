@@ -262,9 +262,22 @@ set_tests_properties(u32stream.numpy_arrays PROPERTIES TIMEOUT 300 LABELS e2e)
 # Out-of-memory messages, under ulimit -v, natively only: neither an
 # emulator nor the sanitizers' shadow memory fits under such a limit.
 if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  set(limited_characterize "")
+  if(TARGET range-characterize)
+    set(limited_characterize $<TARGET_FILE:range-characterize>)
+  endif()
   add_test(NAME u32stream.memory_limit
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>)
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>
+                   ${limited_characterize})
   set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
+
+# Threads sized by the CPUs a program may run on, under taskset.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
+  add_test(NAME u32stream.thread_count
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/thread_count.sh $<TARGET_FILE:u32stream>
+                   $<TARGET_FILE:range-characterize>)
+  set_tests_properties(u32stream.thread_count PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
 
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.

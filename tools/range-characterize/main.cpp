@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "checked_write.h"
@@ -20,6 +20,7 @@
 #include "quote_value.h"
 #include "report.h"
 #include "results.h"
+#include "team.h"
 #include "text_table.h"
 #include "tool_command_line.h"
 #include "tool_platform.h"
@@ -90,7 +91,16 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   }
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
-  run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+  try {
+    run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+  } catch (const std::bad_alloc&) {
+    progress.finish(false);
+    report(
+        "out of memory running the grid's streams on %u jobs (about 300 KiB "
+        "each); try fewer --jobs",
+        jobs);
+    return exit_failure;
+  }
   progress.finish(true);
 
   int status = exit_success;
@@ -207,7 +217,7 @@ int run(int argc, char** argv) {
       "range-characterize"};
 
   GridOptions grid;
-  unsigned jobs = std::max(std::thread::hardware_concurrency(), 1U);
+  unsigned jobs = Team::default_size();
   std::string shapes_text;
   std::string csv_path;
   std::string plot_path;
@@ -241,7 +251,7 @@ int run(int argc, char** argv) {
           ->default_str(std::to_string(grid.seed)),
       add_decimal_option(app, "--jobs", jobs, "Threads to run streams on.",
                          {1, most_jobs})
-          ->default_str("the number of cores"),
+          ->default_str("the CPUs it may run on"),
       plot_option,
   };
   CLI::Option* const csv_option =

@@ -1,6 +1,5 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
-#include <memory>
 #include <vector>
 
 #include "commands.h"
@@ -27,17 +26,15 @@ class LineWriter final : public DecodeSink {
     write_lines(bytes, count);
   }
 
-  // Large runs of values are formatted on several threads, each into a
+  // Large runs of values are formatted in parts on the team, each into a
   // text of its own, and written in order.
   void write_lines(const unsigned char* bytes, std::size_t count) {
-    if (count < parallel_minimum || Team::default_size() == 1) {
+    Team& team = Team::shared();
+    if (count < parallel_minimum || team.threads() == 1) {
       write_encoded_decimal_lines(out_, bytes, count);
       return;
     }
-    if (!team_) {
-      team_ = std::make_unique<Team>(Team::default_size());
-      texts_.resize(Team::default_size());
-    }
+    texts_.resize(team.threads());
     const std::size_t parts = texts_.size();
     // The room is made on this thread, so that the threads never allocate.
     for (std::size_t part = 0; part < parts; ++part) {
@@ -45,7 +42,7 @@ class LineWriter final : public DecodeSink {
           count * (part + 1) / parts - count * part / parts;
       texts_[part].resize(size * 11 + decimal_digits::line_room);
     }
-    team_->run([&](unsigned part) {
+    team.run(static_cast<unsigned>(parts), [&](unsigned part) {
       const std::size_t first = count * part / parts;
       const std::size_t size = count * (part + 1) / parts - first;
       std::vector<unsigned char>& text = texts_[part];
@@ -58,11 +55,11 @@ class LineWriter final : public DecodeSink {
     }
   }
 
-  // Fewer values than this are quicker formatted than handed out.
+  // Fewer values than this are quicker formatted here than handed out
+  // (bench/u32stream.sh, case decode).
   static constexpr std::size_t parallel_minimum = 16384;
 
   OutputWriter& out_;
-  std::unique_ptr<Team> team_;
   std::vector<std::vector<unsigned char>> texts_;
 };
 

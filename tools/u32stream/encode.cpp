@@ -7,13 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "distinct_counter.h"
 #include "output_writer.h"
+#include "read_ahead.h"
 #include "report.h"
 #include "text_parser.h"
 #include "tool_platform.h"
@@ -21,24 +20,27 @@
 
 namespace {
 
-// Large reads: the parser's threads get large pieces and meet less often.
+// Large reads: the parser's parts are large and the team's threads are
+// woken less often (bench/u32stream.sh, case encode_reference).
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
-// Counts the distinct values held, on a thread of its own: the values
+// Counts the distinct values held, on a task of its own: the values
 // handed in while the text is read are grouped there as they come, so that
 // at the end little is left but marking them, which runs while the stream
 // is written.
 class CountAlongside {
  public:
-  // About `expected` values are to come, or 0 if that is not known. Throws
-  // std::system_error when no thread can be started.
+  // About `expected` values are to come, or 0 if that is not known.
   explicit CountAlongside(std::uint64_t expected)
-      : counter_(0, DistinctCounter::held_maximum, expected),
-        worker_([this] { work(); }) {}
+      : counter_(0, DistinctCounter::held_maximum, expected) {}
   ~CountAlongside() {
     cancelled_ = true;
     close();
     worker_.join();
+  }
+  // Starts the task; false when no thread can be had.
+  bool start() {
+    return worker_.start([this] { work(); });
   }
   CountAlongside(const CountAlongside&) = delete;
   CountAlongside& operator=(const CountAlongside&) = delete;
@@ -145,7 +147,7 @@ class CountAlongside {
   std::future<void> memory_had_ = memory_.get_future();
   std::promise<std::uint64_t> count_;
   std::future<std::uint64_t> counted_ = count_.get_future();
-  std::thread worker_;  // last: started once the rest is ready
+  Team::Task worker_;  // last: joined before the rest goes
 };
 
 // Reads all of standard input into `values`, calling after_block(bytes
@@ -161,6 +163,7 @@ bool read_values(TextParser& parser, const ValueStore& values,
   // pipe or terminal is read a block at a time: a read there may wait for
   // ever, and a bad token must be reported without waiting for more input.
   const bool read_ahead = platform::standard_input_bytes_left() >= 0;
+  ReadAhead ahead;
   std::uint64_t bytes_read = 0;
   try {
     ReadResult read = platform::read_standard_input(blocks[0]);
@@ -173,15 +176,8 @@ bool read_values(TextParser& parser, const ValueStore& values,
         break;
       }
       std::vector<unsigned char>& next = blocks[current ^ 1];
-      std::future<ReadResult> ahead;
       if (read_ahead) {
-        try {
-          ahead = std::async(std::launch::async, [&next] {
-            return platform::read_standard_input(next);
-          });
-        } catch (const std::system_error&) {
-          // No thread to be had: the next block is read in turn.
-        }
+        ahead.start(next);
       }
       if (!parser.feed(std::span(blocks[current]).first(read.size))) {
         report("%s", parser.problem().c_str());
@@ -189,7 +185,8 @@ bool read_values(TextParser& parser, const ValueStore& values,
       }
       bytes_read += read.size;
       after_block(bytes_read);
-      read = ahead.valid() ? ahead.get() : platform::read_standard_input(next);
+      read =
+          read_ahead ? ahead.take(next) : platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
     if (counting()) {
@@ -247,10 +244,10 @@ int run_encode(std::optional<std::uint32_t> reference) {
             : static_cast<std::uint64_t>(static_cast<double>(values.size()) *
                                          (static_cast<double>(input_bytes) /
                                           static_cast<double>(bytes_read)));
-    try {
-      alongside = std::make_unique<CountAlongside>(expected);
-    } catch (const std::system_error&) {
-      // No thread to be had: counted here, at the end.
+    auto counting = std::make_unique<CountAlongside>(expected);
+    // Without a thread to be had, counted here, at the end.
+    if (counting->start()) {
+      alongside = std::move(counting);
     }
   };
   const bool read_ok = read_values(

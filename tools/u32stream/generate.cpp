@@ -1,7 +1,7 @@
 // u32stream generate: a reproducible stream with a known number of distinct
 // values.
 #include <algorithm>
-#include <thread>
+#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -9,21 +9,17 @@
 #include "progress.h"
 #include "report.h"
 #include "stream_format.h"
+#include "team.h"
 #include "tool_platform.h"
 
 namespace {
 
-// Values per block: 1 MiB of output at a time.
-constexpr std::uint32_t block_values = 1U << 18;
+// Values a part makes at a time: 1 MiB of output, few enough that the
+// team's threads share the cache, many enough that waking them is little
+// beside the work (bench/u32stream.sh, case generate).
+constexpr std::uint32_t part_values = 1U << 18;
 // Streams below this size are over before a progress bar would help.
 constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
-
-// Every value depends only on its position, so blocks can be made side by
-// side and written in order. A few threads bring the random order, about
-// 5 ns a value on one core, past 1 GB/s; memory stays one block a thread.
-unsigned worker_count() {
-  return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
-}
 
 }  // namespace
 
@@ -36,36 +32,38 @@ int run_generate(const GenerateOptions& options) {
 
   OutputWriter out;
   out.write_u32(options.count);
-  const unsigned workers = worker_count();
-  std::vector<std::vector<std::uint32_t>> blocks(
-      workers, std::vector<std::uint32_t>(block_values));
-  auto block_at = [&](std::uint64_t first, unsigned worker) {
+  // Every value depends only on its position, so the parts of a batch are
+  // made side by side on the team and written in order; memory stays one
+  // part a thread.
+  Team& team = Team::shared();
+  const unsigned parts = team.threads();
+  std::vector<std::vector<std::uint32_t>> blocks;
+  try {
+    blocks.assign(parts, std::vector<std::uint32_t>(part_values));
+  } catch (const std::bad_alloc&) {
+    report("out of memory for the %u MiB that generate makes values in",
+           parts * part_values * 4 >> 20);
+    return exit_failure;
+  }
+  auto block_at = [&](std::uint64_t first, unsigned part) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(
-        block_values,
+        part_values,
         options.count - std::min<std::uint64_t>(first, options.count)));
-    return std::span(blocks[worker]).first(size);
+    return std::span(blocks[part]).first(size);
   };
 
-  const std::uint64_t batch = std::uint64_t{block_values} * workers;
+  const std::uint64_t batch = std::uint64_t{part_values} * parts;
   for (std::uint64_t first = 0; first < options.count && !out.failed();
        first += batch) {
-    {
-      std::vector<std::jthread> threads;
-      for (unsigned worker = 1; worker < workers; ++worker) {
-        const std::uint64_t start =
-            first + std::uint64_t{block_values} * worker;
-        if (start < options.count) {
-          threads.emplace_back([&, start, worker] {
-            generator.fill(static_cast<std::uint32_t>(start),
-                           block_at(start, worker));
-          });
-        }
+    team.run(parts, [&](unsigned part) {
+      const std::uint64_t start = first + std::uint64_t{part_values} * part;
+      if (start < options.count) {
+        generator.fill(static_cast<std::uint32_t>(start),
+                       block_at(start, part));
       }
-      generator.fill(static_cast<std::uint32_t>(first), block_at(first, 0));
-    }
-    for (unsigned worker = 0; worker < workers; ++worker) {
-      out.write_u32s(
-          block_at(first + std::uint64_t{block_values} * worker, worker));
+    });
+    for (unsigned part = 0; part < parts; ++part) {
+      out.write_u32s(block_at(first + std::uint64_t{part_values} * part, part));
     }
     progress.update(out.bytes_written());
   }

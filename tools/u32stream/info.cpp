@@ -61,7 +61,7 @@ int run_info(bool check) {
     report(
         "out of memory for the 512 MiB bitmap that counts distinct values; "
         "info needs about 520 MiB for a stream of more than %zu values",
-        DistinctCounter::block_values);
+        DistinctCounter::block_capacity);
     return exit_failure;
   }
   if (!input.read_rest(decoder)) {

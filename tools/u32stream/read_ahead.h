@@ -1,0 +1,80 @@
+// ReadAhead: standard input read a block ahead, on a task of the team's.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <span>
+
+#include "platform.h"
+#include "team.h"
+
+// Reads the next block of standard input while the caller works on the one
+// before. Without a thread to be had, each block is read in its turn.
+class ReadAhead {
+ public:
+  ReadAhead() = default;
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    task_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Starts reading into `into`, which the caller leaves alone until take().
+  void start(std::span<unsigned char> into) {
+    if (!task_.started()) {
+      refused_ = refused_ || !task_.start([this] { work(); });
+      if (refused_) {
+        return;
+      }
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      asked_ = into;
+      asking_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // What the read that start() began gave; or, when it could not begin,
+  // what reading into `into` now gives.
+  ReadResult take(std::span<unsigned char> into) {
+    if (!task_.started()) {
+      return platform::read_standard_input(into);
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !asking_; });
+    return result_;
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || asking_; });
+      if (stopping_) {
+        return;
+      }
+      const std::span<unsigned char> into = asked_;
+      lock.unlock();
+      const ReadResult result = platform::read_standard_input(into);
+      lock.lock();
+      result_ = result;
+      asking_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::span<unsigned char> asked_;
+  bool asking_ = false;  // a read asked for and not yet done
+  bool stopping_ = false;
+  bool refused_ = false;  // no thread to be had: read in turn from then on
+  ReadResult result_{};
+  Team::Task task_;  // last: joined before the rest goes
+};
