@@ -6,15 +6,11 @@
 #include "command_line.h"
 #include "driver.h"
 #include "platform.h"
+#include "stream_decoder.h"
 
 namespace {
 
-// The read block: large enough that system calls cost little beside the
-// scan, small enough to stay in L2 between the kernel's copy and the scan
-// and to keep resident memory small. bench/run.sh's 1 GiB stream in the
-// page cache is the case that sets it.
-constexpr std::size_t block_size = std::size_t{1} << 18;
-alignas(64) unsigned char block[block_size];
+alignas(64) unsigned char block[read_block_size];
 // Standard output's buffer, so that the C library does not allocate one.
 char output_buffer[256];
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <mutex>
 
+#include "stream_decoder.h"
 #include "stream_format.h"
 #include "team.h"
 
@@ -126,7 +127,7 @@ void run_grid(std::vector<Cell>& cells, unsigned jobs,
   team.run(static_cast<unsigned>(work.size()), [&](unsigned index) {
     // Had for each stream and given back after it, so that a stream that
     // the team runs again for want of memory finds what the others left.
-    std::vector<unsigned char> buffer(std::size_t{1} << 18);
+    std::vector<unsigned char> buffer(read_block_size);
     Cell& cell = *work[index].cell;
     GeneratedStream stream(cell.streams[work[index].trial]);
     StreamDecoder decoder;

@@ -20,6 +20,7 @@
 #include "quote_value.h"
 #include "report.h"
 #include "results.h"
+#include "stream_decoder.h"
 #include "team.h"
 #include "text_table.h"
 #include "tool_command_line.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr std::uint32_t largest_max_distinct = std::uint32_t{1} << 24;
 constexpr std::uint32_t most_trials = 1U << 16;
 constexpr unsigned most_jobs = 1024;
-// The block each stream is read through, as in range-estimate.
-constexpr std::size_t block_size = std::size_t{1} << 18;
 
 // A file this program writes, written whole and checked when closed. The
 // CSV file is opened before the work starts, so that a bad name fails at
@@ -141,7 +140,7 @@ int run_file_mode(const std::vector<std::string>& paths,
   }
   int status = exit_success;
   std::vector<FileResult> results;
-  std::vector<unsigned char> buffer(block_size);
+  std::vector<unsigned char> buffer(read_block_size);
   for (const std::string& path : paths) {
     const std::string name = quote_value(path, path.size());
     std::FILE* file = std::fopen(path.c_str(), "rb");
