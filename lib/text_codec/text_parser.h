@@ -30,15 +30,25 @@ struct NumberScan {
 // comment. Memory is constant per token, however long it is.
 class TextParser {
  public:
+  // Blocks of at least this many bytes are read on several threads: below
+  // it, waking the team costs more than it saves.
+  static constexpr std::size_t default_parallel_minimum = std::size_t{1} << 16;
+
+  // When a block is split across threads, and across how many. The
+  // defaults are encode's; tests and the fuzzer split blocks of a few
+  // hundred bytes, to reach the threaded path with small texts.
+  struct Tuning {
+    unsigned threads = 0;  // 0 picks a number from the machine's cores
+    std::size_t parallel_minimum = default_parallel_minimum;
+  };
+
   // `threads` read large blocks side by side; 0 picks one from the
   // machine's cores.
   explicit TextParser(ValueStore& values, unsigned threads = 0);
+  TextParser(ValueStore& values, const Tuning& tuning);
   ~TextParser();
   TextParser(const TextParser&) = delete;
   TextParser& operator=(const TextParser&) = delete;
-
-  // Blocks of at least this many bytes are read on several threads.
-  static constexpr std::size_t parallel_minimum = std::size_t{1} << 16;
 
   // Parses the block, appending its values. False once the text is bad;
   // problem() then says why.
@@ -84,6 +94,7 @@ class TextParser {
 
   ValueStore& values_;
   unsigned threads_;
+  std::size_t parallel_minimum_;
   std::unique_ptr<Team> team_;
   std::vector<Piece> pieces_;
   State state_ = State::line_start;
