@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return state >> 33;
   };
   // Pieces of a few hundred bytes: past the 75 a 64-byte window of numbers
-  // needs, so that the threads do read some.
-  const TextParser::Tuning tuning{static_cast<unsigned>(2 + next() % 4),
-                                  static_cast<std::size_t>(16 + next() % 512)};
+  // needs, so that the threads do read some. The teams are started once:
+  // threads started for every input would take most of the time.
+  static Team teams[] = {Team(2), Team(3), Team(4), Team(5)};
+  const auto team = static_cast<unsigned>(next() % 4);
+  const TextParser::Tuning tuning{
+      2 + team, static_cast<std::size_t>(16 + next() % 512), &teams[team]};
   const test_support::ParsedText whole = test_support::parse_text(text, tuning);
 
   // Mostly blocks large enough for the threads, some of a few bytes: a

@@ -131,7 +131,8 @@ TextParser::TextParser(ValueStore& values, unsigned threads)
 TextParser::TextParser(ValueStore& values, const Tuning& tuning)
     : values_(values),
       threads_(tuning.threads == 0 ? Team::default_size() : tuning.threads),
-      parallel_minimum_(std::max(tuning.parallel_minimum, std::size_t{9})) {}
+      parallel_minimum_(std::max(tuning.parallel_minimum, std::size_t{9})),
+      team_(tuning.team) {}
 
 TextParser::~TextParser() = default;
 
@@ -156,8 +157,11 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
   // tail of the last piece, or from a comment or a bad token on) is read
   // here in order, and where that changes what the later pieces mean (a
   // '# reference' line, a problem) their numbers are read again in order.
-  if (!team_) {
-    team_ = std::make_unique<Team>(threads_);
+  if (pieces_.empty()) {
+    if (team_ == nullptr) {
+      own_team_ = std::make_unique<Team>(threads_);
+      team_ = own_team_.get();
+    }
     pieces_.resize(threads_);
   }
   // The first line is read here: it may end a token or comment that the

@@ -40,6 +40,10 @@ class TextParser {
   struct Tuning {
     unsigned threads = 0;  // 0 picks a number from the machine's cores
     std::size_t parallel_minimum = default_parallel_minimum;
+    // A team of exactly `threads` to read on instead of one of the
+    // parser's own, so that many short-lived parsers (the fuzzer's) do not
+    // each start threads. It must outlive the parser.
+    Team* team = nullptr;
   };
 
   // `threads` read large blocks side by side; 0 picks one from the
@@ -95,7 +99,8 @@ class TextParser {
   ValueStore& values_;
   unsigned threads_;
   std::size_t parallel_minimum_;
-  std::unique_ptr<Team> team_;
+  Team* team_;                      // started on the first large block
+  std::unique_ptr<Team> own_team_;  // unless one was lent
   std::vector<Piece> pieces_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;
