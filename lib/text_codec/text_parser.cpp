@@ -125,8 +125,15 @@ std::string at_line(std::uint64_t line) {
 }  // namespace
 
 TextParser::TextParser(ValueStore& values, unsigned threads)
+    : TextParser(values, Tuning{threads, default_parallel_minimum}) {}
+
+// The threaded path reads the block's first line on its own, looking for
+// its end from the ninth byte on: smaller blocks are always read here.
+TextParser::TextParser(ValueStore& values, const Tuning& tuning)
     : values_(values),
-      threads_(threads == 0 ? Team::shared().size() : threads) {}
+      threads_(tuning.threads == 0 ? Team::shared().size() : tuning.threads),
+      parallel_minimum_(std::max(tuning.parallel_minimum, std::size_t{9})),
+      team_(tuning.team) {}
 
 TextParser::~TextParser() = default;
 
@@ -136,7 +143,7 @@ bool TextParser::feed(std::span<const unsigned char> text) {
   }
   const unsigned char* const begin = text.data();
   const unsigned char* const end = begin + text.size();
-  if (text.size() >= parallel_minimum && threads_ > 1 && !reference_ &&
+  if (text.size() >= parallel_minimum_ && threads_ > 1 && !reference_ &&
       taken_ < u32_max - text.size()) {
     return feed_in_parallel(begin, end);
   }
@@ -186,7 +193,8 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
     pieces_[part].values.reserve(
         static_cast<std::size_t>(bounds[part + 1] - bounds[part]) / 2 + 1);
   }
-  Team::shared().run(threads_, [&](unsigned part) {
+  Team& team = team_ != nullptr ? *team_ : Team::shared();
+  team.run(threads_, [&](unsigned part) {
     Piece& piece = pieces_[part];
     piece.found = scan_numbers(
         begin, bounds[part], bounds[part + 1], end, u32_max,

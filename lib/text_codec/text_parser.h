@@ -31,15 +31,28 @@ struct NumberScan {
 // comment. Memory is constant per token, however long it is.
 class TextParser {
  public:
+  // Blocks of at least this many bytes are read on several threads: below
+  // it, waking the team costs more than it saves.
+  static constexpr std::size_t default_parallel_minimum = std::size_t{1} << 16;
+
+  // When a block is split across threads, and across how many. The
+  // defaults are encode's; tests and the fuzzer split blocks of a few
+  // hundred bytes, to reach the threaded path with small texts.
+  struct Tuning {
+    unsigned threads = 0;  // 0: the shared team's size
+    std::size_t parallel_minimum = default_parallel_minimum;
+    // A team to read on instead of the shared one, so that a test can
+    // have more threads than the machine's CPUs. It must outlive the parser.
+    Team* team = nullptr;
+  };
+
   // Large blocks are read in `threads` parts side by side on the shared
   // team; 0: the team's size.
   explicit TextParser(ValueStore& values, unsigned threads = 0);
+  TextParser(ValueStore& values, const Tuning& tuning);
   ~TextParser();
   TextParser(const TextParser&) = delete;
   TextParser& operator=(const TextParser&) = delete;
-
-  // Blocks of at least this many bytes are read on several threads.
-  static constexpr std::size_t parallel_minimum = std::size_t{1} << 16;
 
   // Parses the block, appending its values. False once the text is bad;
   // problem() then says why.
@@ -85,6 +98,8 @@ class TextParser {
 
   ValueStore& values_;
   unsigned threads_;
+  std::size_t parallel_minimum_;
+  Team* team_;  // nullptr: the shared team
   std::vector<Piece> pieces_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;

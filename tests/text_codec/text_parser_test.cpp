@@ -5,36 +5,36 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "parse_text.h"
+#include "text_model.h"
+
 namespace {
 
-struct Parsed {
-  std::vector<std::uint32_t> values;
-  std::optional<std::uint32_t> reference;
-  std::string problem;
-};
+using text_model::Reading;
 
 // Parses `text` handed over in pieces of `piece` bytes (0: all at once).
-Parsed parse(const std::string& text, std::size_t piece, unsigned threads = 1) {
-  ValueStore store;
-  TextParser parser(store, threads);
-  bool good = true;
-  const std::size_t step = piece == 0 ? text.size() + 1 : piece;
-  for (std::size_t at = 0; good && at < text.size(); at += step) {
-    const std::string part = text.substr(at, step);
-    good = parser.feed(
-        {reinterpret_cast<const unsigned char*>(part.data()), part.size()});
-  }
-  good = good && parser.finish();
-  Parsed parsed{{}, parser.reference(), parser.problem()};
-  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-    parsed.values.insert(parsed.values.end(), chunk.begin(), chunk.end());
-  });
-  EXPECT_EQ(good, parsed.problem.empty());
-  return parsed;
+Reading parse(const std::string& text, std::size_t piece,
+              const TextParser::Tuning& tuning = {1}) {
+  const std::size_t pieces[] = {piece};
+  const test_support::ParsedText parsed = test_support::parse_text(
+      text, tuning, piece == 0 ? std::span<const std::size_t>() : pieces);
+  EXPECT_TRUE(parsed.consistent);
+  return parsed.reading;
 }
+
+void expect_same(const Reading& actual, const Reading& expected) {
+  EXPECT_EQ(actual.problem, expected.problem);
+  EXPECT_EQ(actual.values, expected.values);
+  EXPECT_EQ(actual.has_count, expected.has_count);
+  EXPECT_EQ(actual.reference, expected.reference);
+}
+
+// Four threads from 16 bytes on: the threaded path on texts of a few lines.
+constexpr TextParser::Tuning small_blocks_threaded{4, 16};
 
 struct TextCase {
   const char* name;
@@ -46,20 +46,31 @@ struct TextCase {
 
 class TextParserTable : public testing::TestWithParam<TextCase> {};
 
-// Whatever the sizes of the pieces the text comes in, the same values,
-// reference and message.
+// Whatever the sizes of the pieces the text comes in, on one thread or
+// several, the same values, reference and message; and the plain model
+// reads the row the same way, which is what the fuzzer relies on.
 TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
   const TextCase& row = GetParam();
-  for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U}) {
-    SCOPED_TRACE(piece);
-    const Parsed parsed = parse(row.text, piece);
+  auto check = [&row](const Reading& parsed) {
     if (row.problem != nullptr) {
       EXPECT_EQ(parsed.problem, row.problem);
-      continue;
+      return;
     }
     EXPECT_EQ(parsed.problem, "");
     EXPECT_EQ(parsed.values, row.values);
     EXPECT_EQ(parsed.reference, row.reference);
+  };
+  {
+    SCOPED_TRACE("the model");
+    check(text_model::read(row.text));
+  }
+  for (const TextParser::Tuning& tuning :
+       {TextParser::Tuning{1}, small_blocks_threaded}) {
+    for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U, 100U}) {
+      SCOPED_TRACE(std::to_string(tuning.threads) + " threads, pieces of " +
+                   std::to_string(piece));
+      check(parse(row.text, piece, tuning));
+    }
   }
 }
 
@@ -211,9 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "a decimal number"}),
     [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
 
-// Blocks large enough to be read on several threads give what one thread
-// gives: the same values, or the same message with the same line number,
-// wherever an unusual line falls.
+// Blocks large enough to be read on several threads, at the default
+// threshold, give what one thread gives and what the model reads: the same
+// values, or the same message with the same line number, wherever an
+// unusual line falls.
 TEST(TextParser, ThreadsReadLikeOne) {
   std::string plain;
   for (std::uint32_t i = 0; i < 60'000; ++i) {
@@ -228,12 +240,10 @@ TEST(TextParser, ThreadsReadLikeOne) {
       const std::string text =
           plain.substr(0, line_end) + insert + plain.substr(line_end);
       SCOPED_TRACE(insert + " at " + std::to_string(line_end));
-      const Parsed one = parse(text, 0, 1);
+      const Reading one = parse(text, 0);
+      expect_same(one, text_model::read(text));
       for (const std::size_t piece : {0U, 100'000U}) {
-        const Parsed many = parse(text, piece, 4);
-        EXPECT_EQ(many.problem, one.problem);
-        EXPECT_EQ(many.values, one.values);
-        EXPECT_EQ(many.reference, one.reference);
+        expect_same(parse(text, piece, {4}), one);
       }
     }
   }

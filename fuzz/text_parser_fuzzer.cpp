@@ -1,0 +1,91 @@
+// Arbitrary bytes as encode's text, read three ways: whole by the threaded
+// parser split across several threads at a few hundred bytes, in blocks of
+// pseudo-random sizes by the same, and by the plain model; any two that
+// disagree on the values, the problem, the count line or the reference stop
+// the run.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parse_text.h"
+#include "text_model.h"
+#include "text_parser.h"
+
+namespace {
+
+std::string shown(const text_model::Reading& reading) {
+  std::string text = std::to_string(reading.values.size()) + " values [";
+  for (std::size_t i = 0; i < reading.values.size() && i < 16; ++i) {
+    if (i > 0) {
+      text += ' ';
+    }
+    text += std::to_string(reading.values[i]);
+  }
+  text += reading.values.size() > 16 ? " ...]" : "]";
+  text += reading.has_count ? ", a count" : ", no count";
+  text += reading.reference
+              ? ", reference " + std::to_string(*reading.reference)
+              : ", no reference";
+  text += reading.problem.empty() ? ", good" : ", \"" + reading.problem + "\"";
+  return text;
+}
+
+bool same(const text_model::Reading& a, const text_model::Reading& b) {
+  return a.values == b.values && a.has_count == b.has_count &&
+         a.reference == b.reference && a.problem == b.problem;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const text_model::Reading expected = text_model::read(text);
+
+  // The team's size, the threshold and the block sizes from a hash of the
+  // input, so a finding replays exactly.
+  std::uint64_t state = 0xCBF29CE484222325ULL;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = data[i];
+    state = (state ^ byte) * 0x100000001B3ULL;
+  }
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  // Pieces of a few hundred bytes: past the 75 a 64-byte window of numbers
+  // needs, so that the threads do read some. The teams are started once:
+  // threads started for every input would take most of the time.
+  static Team teams[] = {Team(2), Team(3), Team(4), Team(5)};
+  const auto team = static_cast<unsigned>(next() % 4);
+  const TextParser::Tuning tuning{
+      2 + team, static_cast<std::size_t>(16 + next() % 512), &teams[team]};
+  const test_support::ParsedText whole = test_support::parse_text(text, tuning);
+
+  // Mostly blocks large enough for the threads, some of a few bytes: a
+  // token, a comment or a '#' line cut anywhere.
+  std::vector<std::size_t> pieces;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t pick = next();
+    pieces.push_back(
+        static_cast<std::size_t>(1 + (pick % 3 == 0 ? pick % 7 : pick % 1500)));
+  }
+  const test_support::ParsedText blocks =
+      test_support::parse_text(text, tuning, pieces);
+
+  if (!whole.consistent || !blocks.consistent) {
+    std::fprintf(stderr, "feed() or finish() disagrees with problem()\n");
+    std::abort();
+  }
+  if (!same(whole.reading, blocks.reading) || !same(whole.reading, expected)) {
+    std::fprintf(stderr, "whole:  %s\nblocks: %s\nmodel:  %s\n",
+                 shown(whole.reading).c_str(), shown(blocks.reading).c_str(),
+                 shown(expected).c_str());
+    std::abort();
+  }
+  return 0;
+}

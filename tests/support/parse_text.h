@@ -1,0 +1,54 @@
+#pragma once
+
+// A whole text through the real TextParser, handed over in pieces of
+// chosen sizes, as a text_model::Reading to set beside the model's.
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "text_model.h"
+#include "text_parser.h"
+
+namespace test_support {
+
+// What parse_text() found wrong in the parser itself, beside the reading.
+struct ParsedText {
+  text_model::Reading reading;
+  bool consistent;  // whether feed() and finish() agreed with problem()
+};
+
+// `pieces` are the sizes of the blocks, used in turn until the text ends;
+// none: the text in one block. Feeding stops at the first problem, as
+// encode's does.
+inline ParsedText parse_text(std::string_view text,
+                             const TextParser::Tuning& tuning,
+                             std::span<const std::size_t> pieces = {}) {
+  ValueStore store;
+  TextParser parser(store, tuning);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  bool good = true;
+  std::size_t next_piece = 0;
+  for (std::size_t at = 0; good && at < text.size();) {
+    std::size_t size = text.size() - at;
+    if (!pieces.empty()) {
+      size = std::min(size, std::max<std::size_t>(pieces[next_piece], 1));
+      next_piece = (next_piece + 1) % pieces.size();
+    }
+    good = parser.feed({bytes + at, size});
+    at += size;
+  }
+  good = good && parser.finish();
+  ParsedText parsed{{}, good == parser.problem().empty()};
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    parsed.reading.values.insert(parsed.reading.values.end(), chunk.begin(),
+                                 chunk.end());
+  });
+  parsed.reading.has_count = parser.has_count();
+  parsed.reading.reference = parser.reference();
+  parsed.reading.problem = parser.problem();
+  return parsed;
+}
+
+}  // namespace test_support
