@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Speed and memory of u32stream encode, decode and info, each against its
-# yardstick on the same input, in one run: wc -l on the text, and for info
-# bench/bitmap_counter, a plain one-thread bitmap counter. The commands
-# alternate and the median of each is reported.
+# Speed, CPU time and memory of u32stream encode, decode, info and generate,
+# each against its yardstick on the same input, in one run: wc -l on the
+# text, and for info bench/bitmap_counter, a plain one-thread bitmap
+# counter. Each case runs on every CPU the script may use, on the CPUs of
+# --cpus (two by default), and on one (CPU time's yardstick), the
+# yardsticks pinned alike; the commands alternate and the median of each is
+# reported, wall time beside CPU time (user + system), as markdown tables
+# in the form docs/performance.md uses.
 #
 #   bench/u32stream.sh [--build DIR] [--values N] [--info-values N]
-#                      [--info-distinct N] [--runs R] [--work DIR]
+#                      [--info-distinct N] [--runs R] [--cpus LIST]
+#                      [--large N] [--work DIR]
 #
-# encode is timed on decode's text less its reference line, and on the same
-# numbers alone (a user's own data).
+# encode is timed on decode's text less its reference line (its values are
+# counted once the text is read: hold_all at the end) and on the same
+# numbers alone (a user's own data: counted alongside the reading);
+# --large N adds plain numbers of N values, past the held counter's 2^27,
+# where both paths fill the bitmap.
 #
 # Defaults: build/release; 50,000,000 values as text (about 537 MB);
 # info on 200,000,000 values in random order with 50,000,000 distinct;
-# 5 runs.
+# 5 runs; --cpus 0,1.
 set -euo pipefail
 
 build=build/release
@@ -20,9 +28,11 @@ values=50000000
 info_values=200000000
 info_distinct=50000000
 runs=5
+cpus=0,1
+large=0
 work=${TMPDIR:-/tmp}/u32stream-bench
 usage() {
-  echo "usage: bench/u32stream.sh [--build DIR] [--values N] [--info-values N] [--info-distinct N] [--runs R] [--work DIR]" >&2
+  echo "usage: bench/u32stream.sh [--build DIR] [--values N] [--info-values N] [--info-distinct N] [--runs R] [--cpus LIST] [--large N] [--work DIR]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -32,19 +42,20 @@ while [ $# -gt 0 ]; do
     --info-values) info_values=$2; shift 2 ;;
     --info-distinct) info_distinct=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    --large) large=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     *) usage ;;
   esac
 done
-
-# shellcheck source=bench/timing.sh
-. "$(dirname "$0")/timing.sh"
 
 u32stream=$build/tools/u32stream
 counter=$build/bench/bitmap_counter
 for tool in "$u32stream" "$counter"; do
   [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
 done
+command -v taskset > /dev/null || { echo "bench: taskset (util-linux) is needed" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time (Debian's time) is needed" >&2; exit 1; }
 
 mkdir -p "$work"
 stream=$work/text-$values.u32
@@ -59,41 +70,105 @@ small=$work/small.u32
 [ -s "$plain" ] || grep -v '^#' "$text" > "$plain"
 [ -s "$info_stream" ] || "$u32stream" generate --count "$info_values" --distinct "$info_distinct" > "$info_stream"
 "$u32stream" generate --count 254 --distinct 100 > "$small"
-cat "$stream" "$text" "$unreferenced" "$plain" "$info_stream" > /dev/null  # into the page cache
+inputs=("$stream" "$text" "$unreferenced" "$plain" "$info_stream")
+if [ "$large" -gt 0 ]; then
+  large_plain=$work/large-$large-plain.txt
+  [ -s "$large_plain" ] || "$u32stream" generate --count "$large" --distinct $((large / 2)) |
+    "$u32stream" decode | grep -v '^#' > "$large_plain"
+  inputs+=("$large_plain")
+fi
+cat "${inputs[@]}" > /dev/null  # into the page cache
 
 declare -A commands=(
   [wc_text]="wc -l < $unreferenced"
   [encode_reference]="$u32stream encode --reference 1 < $unreferenced"
   [encode_counting]="$u32stream encode < $unreferenced"
+  [wc_plain]="wc -l < $plain"
   [encode_plain_reference]="$u32stream encode --reference 1 < $plain"
   [encode_plain_counting]="$u32stream encode < $plain"
   [wc_decoded]="wc -l < $text"
   [decode]="$u32stream decode < $stream"
   [bitmap_counter]="$counter < $info_stream"
   [info]="$u32stream info < $info_stream"
+  [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
-order=(wc_text encode_reference encode_counting encode_plain_reference encode_plain_counting
-       wc_decoded decode bitmap_counter info)
-time_commands
+order=(wc_text encode_reference encode_counting wc_plain encode_plain_reference
+       encode_plain_counting wc_decoded decode bitmap_counter info generate)
+if [ "$large" -gt 0 ]; then
+  commands[wc_large]="wc -l < $large_plain"
+  commands[encode_large_reference]="$u32stream encode --reference 1 < $large_plain"
+  commands[encode_large_counting]="$u32stream encode < $large_plain"
+  order+=(wc_large encode_large_reference encode_large_counting)
+fi
 
+# The CPU sets: every CPU this script may use, --cpus, one.
+all_cpus=$(taskset -pc $$ | sed 's/.*: //')
+sets=("$all_cpus" "$cpus" "$(echo "$all_cpus" | sed 's/[-,].*//')")
+set_names=("every CPU ($(nproc))" "--cpus $cpus" "one CPU")
 
-machine
+# Wall seconds, CPU seconds (user + system) and peak resident KiB of one
+# command line on CPU set $1.
+measure() {
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" bash -c "$2" > /dev/null
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
+}
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f\n", (v[m] + v[m + 1]) / 2 }'
+}
+
+declare -A wall cpu rss
+for ((run = 0; run < runs; run++)); do
+  for s in "${!sets[@]}"; do
+    for name in "${order[@]}"; do
+      read -r w c m <<< "$(measure "${sets[$s]}" "${commands[$name]}")"
+      wall[$s,$name]+="$w "
+      cpu[$s,$name]+="$c "
+      rss[$s,$name]+="$m "
+    done
+  done
+done
+declare -A W C R
+for s in "${!sets[@]}"; do
+  for name in "${order[@]}"; do
+    W[$s,$name]=$(echo "${wall[$s,$name]}" | tr ' ' '\n' | grep . | median)
+    C[$s,$name]=$(echo "${cpu[$s,$name]}" | tr ' ' '\n' | grep . | median)
+    R[$s,$name]=$(echo "${rss[$s,$name]}" | tr ' ' '\n' | grep . | median)
+  done
+done
+
+ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+
+echo "CPU: $(lscpu | sed -n 's/^Model name: *//p'), family $(lscpu | sed -n 's/^CPU family: *//p') model $(lscpu | sed -n 's/^Model: *//p'), $(nproc) CPUs; Linux $(uname -r)"
 echo "text: $values values, $(stat -c %s "$unreferenced") bytes; info: $info_values values, $info_distinct distinct, random order"
-echo "page cache warm; $runs runs each, medians, less ${overhead}s of shell start-up"
-echo
-printf '%-20s %10s\n' "command" "seconds"
-for name in "${order[@]}"; do
-  printf '%-20s %10s\n' "$name" "${med[$name]}"
+echo "page cache warm; $runs runs each, medians; CPU = user + system seconds"
+for s in 0 1; do
+  echo
+  echo "#### ${set_names[$s]}: taskset -c ${sets[$s]}"
+  echo
+  echo "| command | wall s | CPU s | CPU / one CPU's | peak MiB |"
+  echo "|---|---|---|---|---|"
+  for name in "${order[@]}"; do
+    echo "| $name | ${W[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
+  done
+  echo
+  if [ "$s" = 0 ]; then fast=2 slow=0.3; else fast=4 slow=0.7; fi
+  echo "| case | figure | target |"
+  echo "|---|---|---|"
+  echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
+  echo "| decode / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode]}" "${W[$s,wc_decoded]}") | at most $fast |"
+  echo "| info / one-thread bitmap counter (wall) | $(ratio "${W[$s,info]}" "${W[$s,bitmap_counter]}") | at most $slow |"
+  echo "| encode counting alongside / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | at most 1.5 |"
+  echo "| encode counting at the end / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | at most 1.5 |"
+  if [ "$large" -gt 0 ]; then
+    echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
+  fi
+  for name in encode_reference encode_plain_counting decode info; do
+    echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | at most 1.5 |"
+  done
+  echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | at most 1.5 |"
+  echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"
+  echo "| peak MiB of info | $(mib "${R[$s,info]}") | at most 640 |"
 done
 echo
-printf '%-64s %8s %s\n' "case" "figure" "target"
-printf '%-64s %8s %s\n' "encode --reference R / wc -l, same text" "$(ratio "${med[encode_reference]}" "${med[wc_text]}")" "<= 5"
-printf '%-64s %8s %s\n' "encode counting distinct / encode --reference R, plain numbers" "$(ratio "${med[encode_plain_counting]}" "${med[encode_plain_reference]}")" "<= 1.5"
-printf '%-64s %8s %s\n' "  the same on decode's text less its reference line" "$(ratio "${med[encode_counting]}" "${med[encode_reference]}")" ""
-printf '%-64s %8s %s\n' "decode / wc -l on the text it writes" "$(ratio "${med[decode]}" "${med[wc_decoded]}")" "<= 5"
-printf '%-64s %8s %s\n' "info / one-thread bitmap counter (${med[bitmap_counter]} s)" "$(ratio "${med[info]}" "${med[bitmap_counter]}")" "<= 0.6"
-printf '%-64s %8s %s\n' "peak RSS of encode, MiB, --reference 1 / counting, same text" \
-  "$(rss_mib "$u32stream encode --reference 1 < $unreferenced") / $(rss_mib "$u32stream encode < $unreferenced")" ""
-printf '%-64s %8s %s\n' "peak RSS of info, MiB, this stream" "$(rss_mib "$u32stream info < $info_stream")" "<= 520"
-printf '%-64s %8s %s\n' "peak RSS of decode, MiB, 1 KiB file / ${values}-value file" \
-  "$(rss_mib "$u32stream decode < $small") / $(rss_mib "$u32stream decode < $stream")" "constant"
+echo "peak MiB of decode of a file, 1 KiB / $values values: $(mib "$( /usr/bin/time -f %M -o "$work/time" "$u32stream" decode < "$small" > /dev/null; cat "$work/time")") / $(mib "${R[0,decode]}") (constant)"

@@ -18,6 +18,11 @@ namespace {
 constexpr std::size_t bitmap_words = std::size_t{1} << 26;
 constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 
+// Threads that fill the bitmap at once: past these the memory, not the
+// cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
+// case info, --cpus 0-7 against every CPU).
+constexpr unsigned bitmap_threads = 8;
+
 // How far ahead the bitmap word is prefetched: enough misses in flight to
 // cover the memory's latency.
 constexpr std::size_t prefetch_distance = 16;
@@ -50,8 +55,8 @@ std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
 
 DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit,
                                  std::uint64_t expected)
-    : parts_(std::bit_floor(
-          std::min(parts == 0 ? Team::shared().size() : parts, max_parts))),
+    : parts_(
+          std::bit_floor(std::min(parts == 0 ? max_parts : parts, max_parts))),
       shift_(32 - static_cast<unsigned>(std::countr_zero(parts_))),
       held_parts_(
           std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
@@ -107,8 +112,10 @@ void DistinctCounter::mark_block() {
   }
   if (parts_ > 1) {
     Team& team = Team::shared();
-    team.run(parts_, [this](unsigned slice) { group_slice(slice); });
-    team.run(parts_, [this](unsigned part) { mark_part(part); });
+    team.run(
+        parts_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
+    team.run(
+        parts_, [this](unsigned part) { mark_part(part); }, bitmap_threads);
   } else {
     part_added_[0] += set_bits(bitmap_, block_.data(), used_);
   }

@@ -28,12 +28,16 @@ class DistinctCounter {
   // Values gathered before they go to the bitmap, small enough to stay in
   // the shared cache while the parts group and mark them, large enough
   // that the team's threads are woken rarely (bench/u32stream.sh, case
-  // info). A stream of no more never needs the bitmap.
-  static constexpr std::size_t block_capacity = std::size_t{1} << 18;
+  // info, on every CPU and on two). A stream of no more never needs the
+  // bitmap.
+  static constexpr std::size_t block_capacity = std::size_t{1} << 20;
 
-  // The work is split into `parts` parts on the shared team, at most
-  // max_parts, rounded down to a power of two for the bitmap; 0 picks the
-  // team's size. At most `hold_limit`
+  // The bitmap's work is split into `parts` parts on the shared team, at
+  // most max_parts, rounded down to a power of two; 0: max_parts, whatever
+  // the team's size, since grouping a block by more of the values' high
+  // bits keeps each part's marks within fewer pages and pays even on one
+  // thread (case info, on one CPU). The held values' work is split into
+  // `parts` parts too, 0 being the team's size. At most `hold_limit`
   // values are held in scratch (see hold()); when more than that are
   // `expected` to be held, they go into the bitmap from the first, which
   // can then be filled while they come instead of all at once at the end.

@@ -25,6 +25,7 @@ Team& Team::shared() {
 Team::Team(unsigned size) : size_(std::max(size, 1U)) {
   try {
     short_of_memory_.assign(size_, no_part);
+    wakes_ = std::make_unique<Wake[]>(size_ - 1);
     helpers_.reserve(size_ - 1);
   } catch (const std::bad_alloc&) {
     short_of_memory_.clear();
@@ -40,21 +41,25 @@ Team::Team(unsigned size) : size_(std::max(size, 1U)) {
 }
 
 Team::~Team() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
+  for (std::size_t helper = 0; helper < helpers_.size(); ++helper) {
+    Wake& wake = wakes_[helper];
+    {
+      const std::lock_guard lock(wake.mutex);
+      wake.stopping = true;
+    }
+    wake.changed.notify_one();
   }
-  job_started_.notify_all();
   for (std::thread& helper : helpers_) {
     helper.join();
   }
 }
 
-void Team::run_parts(unsigned parts, const void* job, Call call) {
+void Team::run_parts(unsigned parts, const void* job, Call call,
+                     unsigned most_threads) {
   if (parts == 0) {
     return;
   }
-  if (running_here == this || helpers_.empty()) {
+  if (running_here == this || helpers_.empty() || most_threads <= 1) {
     for (unsigned part = 0; part < parts; ++part) {
       call(job, part);
     }
@@ -62,31 +67,34 @@ void Team::run_parts(unsigned parts, const void* job, Call call) {
   }
   const std::lock_guard turn(turn_);
   // Helpers beyond the parts would only wake to find nothing left.
-  const unsigned wanted =
-      std::min(static_cast<unsigned>(helpers_.size()), parts - 1);
+  const unsigned wanted = std::min(
+      {static_cast<unsigned>(helpers_.size()), parts - 1, most_threads - 1});
+  job_ = job;
+  call_ = call;
+  parts_ = parts;
+  next_part_.store(0, std::memory_order_relaxed);
+  std::fill(short_of_memory_.begin(), short_of_memory_.end(), no_part);
+  ++generation_;
   {
-    const std::lock_guard lock(mutex_);
-    job_ = job;
-    call_ = call;
-    parts_ = parts;
-    next_part_.store(0, std::memory_order_relaxed);
-    wanted_ = wanted;
+    const std::lock_guard lock(done_mutex_);
     running_ = wanted;
-    ++generation_;
-    std::fill(short_of_memory_.begin(), short_of_memory_.end(), no_part);
   }
-  // Every helper is woken, though fewer may be wanted: one notify_one per
-  // helper wanted, among several waiting, lost a wakeup under Debian 12's
-  // glibc now and then (the team's test hung); a broadcast does not.
-  job_started_.notify_all();
+  for (unsigned helper = 0; helper < wanted; ++helper) {
+    Wake& wake = wakes_[helper];
+    {
+      const std::lock_guard lock(wake.mutex);
+      wake.job = generation_;
+    }
+    wake.changed.notify_one();
+  }
   const Team* const outer = running_here;
   running_here = this;
   take_parts(0);
   running_here = outer;
   std::exception_ptr error;
   {
-    std::unique_lock lock(mutex_);
-    job_done_.wait(lock, [this] { return running_ == 0; });
+    std::unique_lock lock(done_mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
     error.swap(error_);
   }
   if (error) {
@@ -112,28 +120,32 @@ void Team::run_parts(unsigned parts, const void* job, Call call) {
 
 void Team::help(unsigned thread) {
   running_here = this;
+  Wake& wake = wakes_[thread - 1];
   std::uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
   for (;;) {
-    job_started_.wait(lock, [&] {
-      return stopping_ || (generation_ != seen && wanted_ > 0);
-    });
-    if (stopping_) {
-      return;
+    {
+      std::unique_lock lock(wake.mutex);
+      wake.changed.wait(lock,
+                        [&] { return wake.stopping || wake.job != seen; });
+      if (wake.stopping) {
+        return;
+      }
+      seen = wake.job;
     }
-    seen = generation_;
-    --wanted_;
-    lock.unlock();
     take_parts(thread);
-    lock.lock();
-    if (--running_ == 0) {
-      job_done_.notify_all();
+    bool last = false;
+    {
+      const std::lock_guard lock(done_mutex_);
+      last = --running_ == 0;
+    }
+    if (last) {
+      done_.notify_one();
     }
   }
 }
 
 void Team::take_parts(unsigned thread) {
-  // The job's fields were written under mutex_ before this thread took it.
+  // The job's fields were written before this thread was woken for it.
   for (unsigned part = next_part_.fetch_add(1, std::memory_order_relaxed);
        part < parts_;
        part = next_part_.fetch_add(1, std::memory_order_relaxed)) {
@@ -149,7 +161,7 @@ void Team::take_parts(unsigned thread) {
 }
 
 void Team::keep(std::exception_ptr error) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(done_mutex_);
   if (!error_) {
     error_ = std::move(error);
   }

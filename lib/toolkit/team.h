@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,7 +16,7 @@
 // A fixed team of threads that run one job at a time, a job being a number
 // of parts handed out one at a time, each to whichever thread is free: for
 // work split into pieces, many times over, without starting threads each
-// time. Between jobs the threads sleep on a condition variable; nothing
+// time. Between jobs the threads sleep on condition variables; nothing
 // watches for work. Long-lived work beside the jobs (reading ahead,
 // counting alongside) runs as a Task.
 class Team {
@@ -54,11 +55,16 @@ class Team {
   // finished, so that no part is still at work on what the caller unwinds.
   // Jobs from several threads take turns; a job started from within a part
   // of this team runs all its parts on that thread. Allocates nothing.
+  // At most `most_threads` threads take part, where more are measured to
+  // cost more CPU time than they save.
   template <typename Job>
-  void run(unsigned parts, const Job& job) {
-    run_parts(parts, &job, [](const void* any, unsigned part) {
-      (*static_cast<const Job*>(any))(part);
-    });
+  void run(unsigned parts, const Job& job, unsigned most_threads = ~0U) {
+    run_parts(
+        parts, &job,
+        [](const void* any, unsigned part) {
+          (*static_cast<const Job*>(any))(part);
+        },
+        most_threads);
   }
   template <typename Job>
   void run(const Job& job) {
@@ -100,30 +106,42 @@ class Team {
 
  private:
   using Call = void (*)(const void*, unsigned);
-  void run_parts(unsigned parts, const void* job, Call call);
+  void run_parts(unsigned parts, const void* job, Call call,
+                 unsigned most_threads);
   void help(unsigned thread);
   // Takes parts of the job under way until none are left or one lacks
   // memory; `thread` is the caller's 0, a helper's from 1.
   void take_parts(unsigned thread);
   void keep(std::exception_ptr error);
 
+  // Where a helper sleeps between jobs: a condition variable of its own,
+  // so that a job wakes just the helpers it wants, always the same ones
+  // first, each with no other waiter beside it.
+  struct alignas(64) Wake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t job = 0;  // the last job it was woken for
+    bool stopping = false;
+  };
+
   unsigned size_;
   std::mutex turn_;  // held by the thread whose job is under way
-  // mutex_ guards the rest but next_part_, which threads take parts from.
-  std::mutex mutex_;
-  std::condition_variable job_started_;
-  std::condition_variable job_done_;
-  std::uint64_t generation_ = 0;  // one more for each job
-  unsigned wanted_ = 0;           // helpers that take part in this job
-  unsigned running_ = 0;          // of those, helpers not yet done
-  bool stopping_ = false;
-  const void* job_ = nullptr;  // the job, called through call_
+  // The job under way, written before its helpers are woken (under their
+  // Wake's mutex), read by them after.
+  const void* job_ = nullptr;  // called through call_
   Call call_ = nullptr;
   unsigned parts_ = 0;
+  std::uint64_t generation_ = 0;  // one more for each job
   std::atomic<unsigned> next_part_ = 0;
-  std::exception_ptr error_;  // the first part's error in this job
+  // done_mutex_ guards running_, the helpers woken and not yet done, and
+  // error_, the first part's error in this job.
+  std::mutex done_mutex_;
+  std::condition_variable done_;
+  unsigned running_ = 0;
+  std::exception_ptr error_;
   // The part that lacked memory on each thread in this job, or no_part.
   static constexpr unsigned no_part = ~0U;
   std::vector<unsigned> short_of_memory_;
+  std::unique_ptr<Wake[]> wakes_;  // one a helper
   std::vector<std::thread> helpers_;
 };

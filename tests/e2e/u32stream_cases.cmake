@@ -278,6 +278,9 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/thread_count.sh $<TARGET_FILE:u32stream>
                    $<TARGET_FILE:range-characterize>)
   set_tests_properties(u32stream.thread_count PROPERTIES TIMEOUT 120 LABELS e2e)
+  add_test(NAME u32stream.same_output
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
 
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.

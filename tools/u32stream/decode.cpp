@@ -1,5 +1,6 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
+#include <algorithm>
 #include <vector>
 
 #include "commands.h"
@@ -18,6 +19,15 @@ class LineWriter final : public DecodeSink {
   LineWriter(const StreamInput& input, OutputWriter& out)
       : DecodeSink(input), out_(out) {}
 
+  // Writes the lines formatted and not yet written; call before anything
+  // else is written after the values.
+  void finish_lines() {
+    if (waiting_) {
+      write_texts(texts_[current_ ^ 1]);
+      waiting_ = false;
+    }
+  }
+
  private:
   void start_direct(std::uint32_t value_count) override {
     out_.write_line("# count ", value_count);
@@ -27,40 +37,68 @@ class LineWriter final : public DecodeSink {
   }
 
   // Large runs of values are formatted in parts on the team, each into a
-  // text of its own, and written in order.
+  // text of its own, and written in order: by one more part, while the
+  // others format the next run, so that writing (a copy of every byte into
+  // the output's buffer) is not left to this thread alone between jobs.
   void write_lines(const unsigned char* bytes, std::size_t count) {
     Team& team = Team::shared();
-    if (count < parallel_minimum || team.threads() == 1) {
+    const unsigned threads = std::min(team.threads(), format_threads);
+    if (count < parallel_minimum || threads == 1) {
+      finish_lines();
       write_encoded_decimal_lines(out_, bytes, count);
       return;
     }
-    texts_.resize(team.threads());
-    const std::size_t parts = texts_.size();
+    std::vector<std::vector<unsigned char>>& texts = texts_[current_];
+    const std::vector<std::vector<unsigned char>>& written =
+        texts_[current_ ^ 1];
+    texts.resize(threads);
+    const std::size_t parts = texts.size();
     // The room is made on this thread, so that the threads never allocate.
     for (std::size_t part = 0; part < parts; ++part) {
       const std::size_t size =
           count * (part + 1) / parts - count * part / parts;
-      texts_[part].resize(size * 11 + decimal_digits::line_room);
+      texts[part].resize(size * 11 + decimal_digits::line_room);
     }
-    team.run(static_cast<unsigned>(parts), [&](unsigned part) {
-      const std::size_t first = count * part / parts;
-      const std::size_t size = count * (part + 1) / parts - first;
-      std::vector<unsigned char>& text = texts_[part];
-      const unsigned char* end = decimal_digits::write_encoded_lines(
-          bytes + first * stream_format::field_size, size, text.data());
-      text.resize(static_cast<std::size_t>(end - text.data()));
-    });
-    for (const std::vector<unsigned char>& text : texts_) {
+    const bool waiting = waiting_;
+    team.run(
+        threads + 1,
+        [&](unsigned job_part) {
+          if (job_part == threads) {
+            if (waiting) {
+              write_texts(written);
+            }
+            return;
+          }
+          const std::size_t first = count * job_part / parts;
+          const std::size_t size = count * (job_part + 1) / parts - first;
+          std::vector<unsigned char>& text = texts[job_part];
+          const unsigned char* end = decimal_digits::write_encoded_lines(
+              bytes + first * stream_format::field_size, size, text.data());
+          text.resize(static_cast<std::size_t>(end - text.data()));
+        },
+        threads + 1);
+    waiting_ = true;
+    current_ ^= 1;
+  }
+
+  void write_texts(const std::vector<std::vector<unsigned char>>& texts) {
+    for (const std::vector<unsigned char>& text : texts) {
       out_.write(text);
     }
   }
 
+  // Past these threads the writing sets the pace, and more only cost CPU
+  // time (bench/u32stream.sh, case decode, --cpus 0-3 against every CPU).
+  static constexpr unsigned format_threads = 4;
   // Fewer values than this are quicker formatted here than handed out
   // (bench/u32stream.sh, case decode).
   static constexpr std::size_t parallel_minimum = 16384;
 
   OutputWriter& out_;
-  std::vector<std::vector<unsigned char>> texts_;
+  // Two sets of texts: one formatted while the other is written.
+  std::vector<std::vector<unsigned char>> texts_[2];
+  unsigned current_ = 0;  // the set the next run is formatted into
+  bool waiting_ = false;  // whether the other set is still to be written
 };
 
 }  // namespace
@@ -84,6 +122,7 @@ int run_decode() {
       write_decimal_lines(out, chunk);
     });
   }
+  sink.finish_lines();
   out.write_line("# reference ", decoder.reference());
   return finish_output(out.finish());
 }
