@@ -18,6 +18,11 @@ namespace {
 constexpr std::size_t bitmap_words = std::size_t{1} << 26;
 constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 
+// Small spans held are gathered up to this many values before they are
+// grouped: a span grouped on its own costs a table of where its groups
+// start.
+constexpr std::size_t gather_capacity = std::size_t{1} << 18;
+
 // Threads that fill the bitmap at once: past these the memory, not the
 // cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
 // case info, --cpus 0-7 against every CPU).
@@ -62,18 +67,16 @@ DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit,
           std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
       hold_limit_(std::min(hold_limit, held_maximum)),
       part_added_(parts_),
-      held_in_bitmap_(expected > hold_limit_) {
-  block_.resize(block_capacity);
-  if (parts_ > 1) {
-    grouped_.resize(block_capacity);
-  }
-}
+      held_in_bitmap_(expected > hold_limit_) {}
 
 DistinctCounter::~DistinctCounter() {
   platform::release_pages(bitmap_, bitmap_bytes);
 }
 
 void DistinctCounter::add(std::span<const std::uint32_t> values) {
+  if (block_.empty() && !values.empty()) {
+    block_.resize(block_capacity);
+  }
   while (!values.empty()) {
     if (used_ == block_.size()) {
       mark_block();
@@ -87,6 +90,9 @@ void DistinctCounter::add(std::span<const std::uint32_t> values) {
 
 void DistinctCounter::add_encoded(const unsigned char* bytes,
                                   std::size_t count) {
+  if (block_.empty() && count > 0) {
+    block_.resize(block_capacity);
+  }
   while (count > 0) {
     if (used_ == block_.size()) {
       mark_block();
@@ -111,6 +117,7 @@ void DistinctCounter::mark_block() {
     }
   }
   if (parts_ > 1) {
+    grouped_.resize(block_capacity);
     Team& team = Team::shared();
     team.run(
         parts_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
@@ -215,13 +222,12 @@ void DistinctCounter::hold(std::span<const std::uint32_t> values) {
     return;
   }
   spans_held_.push_back(values);
-  // Small spans are gathered first: a span grouped on its own costs a
-  // table of where its groups start.
-  if (values.size() < block_capacity / 4) {
-    if (gathered_.size() + values.size() > block_capacity) {
+  // Small spans are gathered first (see gather_capacity).
+  if (values.size() < gather_capacity / 4) {
+    if (gathered_.size() + values.size() > gather_capacity) {
       group_gathered();
     }
-    gathered_.reserve(block_capacity);
+    gathered_.reserve(gather_capacity);
     gathered_.insert(gathered_.end(), values.begin(), values.end());
     return;
   }
@@ -247,7 +253,7 @@ void DistinctCounter::hold_all(
   std::vector<std::span<const std::uint32_t>> pieces;
   std::vector<std::size_t> rooms;
   for (std::span<const std::uint32_t> span : spans) {
-    if (span.size() < block_capacity / 4) {
+    if (span.size() < gather_capacity / 4) {
       hold(span);
       continue;
     }

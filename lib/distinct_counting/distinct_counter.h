@@ -87,7 +87,7 @@ class DistinctCounter {
   unsigned shift_;       // value >> shift_ is the part a value belongs to
   unsigned held_parts_;  // the held values', not rounded
   std::uint64_t hold_limit_;
-  std::vector<std::uint32_t> block_;
+  std::vector<std::uint32_t> block_;  // had at the first value added
   std::size_t used_ = 0;
   // The block's values grouped by part, slice by slice, and where each
   // slice's group for each part starts (and, one past, ends).
