@@ -152,21 +152,22 @@ for s in 0 1; do
     echo "| $name | ${W[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
   done
   echo
-  if [ "$s" = 0 ]; then fast=2 slow=0.3; else fast=4 slow=0.7; fi
+  # The counting and CPU-time targets are set for every CPU only.
+  if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5"; else fast=4 slow=0.7 most=""; fi
   echo "| case | figure | target |"
   echo "|---|---|---|"
   echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
   echo "| decode / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode]}" "${W[$s,wc_decoded]}") | at most $fast |"
   echo "| info / one-thread bitmap counter (wall) | $(ratio "${W[$s,info]}" "${W[$s,bitmap_counter]}") | at most $slow |"
-  echo "| encode counting alongside / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | at most 1.5 |"
-  echo "| encode counting at the end / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | at most 1.5 |"
+  echo "| encode counting alongside / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | $most |"
+  echo "| encode counting at the end / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | $most |"
   if [ "$large" -gt 0 ]; then
     echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
   fi
   for name in encode_reference encode_plain_counting decode info; do
-    echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | at most 1.5 |"
+    echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $most |"
   done
-  echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | at most 1.5 |"
+  echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $most |"
   echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"
   echo "| peak MiB of info | $(mib "${R[$s,info]}") | at most 640 |"
 done
