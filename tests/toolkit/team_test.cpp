@@ -203,6 +203,9 @@ std::uint64_t mapped_bytes() {
 
 // A thread the system will not start leaves its parts to the caller.
 TEST(Team, AThreadThatCannotStartLeavesItsPartsToTheCaller) {
+#ifdef RANGE_ESTIMATE_UNDER_EMULATOR
+  GTEST_SKIP() << "an address-space limit would bind the emulator";
+#endif
   const std::uint64_t mapped = mapped_bytes();
   if (mapped == 0) {
     GTEST_SKIP() << "no /proc/self/status";
