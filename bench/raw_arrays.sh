@@ -69,27 +69,27 @@ machine
 echo "array: $values values, $(stat -c %s "$array") bytes, $((values / 2)) distinct, random order"
 echo "page cache warm; $runs runs each, medians, less ${overhead}s of shell start-up; output to /dev/null"
 echo
-printf '%-24s %10s\n' "command" "seconds"
+table command seconds
 for name in "${order[@]}"; do
-  printf '%-24s %10s\n' "$name" "${med[$name]}"
+  row "$name" "${med[$name]}"
 done
 echo
-printf '%-64s %14s\n' "case" "figure"
-printf '%-64s %14s\n' "encode --input raw --reference 1 < FILE / cat FILE" "$(ratio "${med[encode_file_reference]}" "${med[cat_array]}")"
-printf '%-64s %14s\n' "  the same from a pipe: cat FILE | encode ... / cat FILE | bare" "$(ratio "${med[encode_pipe_reference]}" "${med[bare_pipe]}")"
-printf '%-64s %14s\n' "  counting the distinct values, from the file / cat FILE" "$(ratio "${med[encode_counting]}" "${med[cat_array]}")"
-printf '%-64s %14s\n' "decode --output raw < STREAM / cat STREAM" "$(ratio "${med[decode_file]}" "${med[cat_stream]}")"
-printf '%-64s %14s\n' "  the same from a pipe: cat STREAM | decode ... / cat FILE | bare" "$(ratio "${med[decode_pipe]}" "${med[bare_pipe]}")"
+table case figure
+row "encode --input raw --reference 1 < FILE / cat FILE" "$(ratio "${med[encode_file_reference]}" "${med[cat_array]}")"
+row "the same from a pipe: cat FILE \| encode ... / cat FILE \| bare" "$(ratio "${med[encode_pipe_reference]}" "${med[bare_pipe]}")"
+row "counting the distinct values, from the file / cat FILE" "$(ratio "${med[encode_counting]}" "${med[cat_array]}")"
+row "decode --output raw < STREAM / cat STREAM" "$(ratio "${med[decode_file]}" "${med[cat_stream]}")"
+row "the same from a pipe: cat STREAM \| decode ... / cat FILE \| bare" "$(ratio "${med[decode_pipe]}" "${med[bare_pipe]}")"
 # The command runs in a shell of its own, so that a pipe's cat is not what
 # is measured: exec makes u32stream the measured process where it is the
 # only one.
-printf '%-64s %14s\n' "peak RSS, MiB, encode --input raw --reference 1, 1 KiB / big file" \
+row "peak RSS, MiB, encode --input raw --reference 1, 1 KiB / big file" \
   "$(rss_mib "exec $u32stream encode --input raw --reference 1 < $small_array") / $(rss_mib "exec $u32stream encode --input raw --reference 1 < $array")"
-printf '%-64s %14s\n' "peak RSS, MiB, encode --input raw --reference 1 from a pipe" \
+row "peak RSS, MiB, encode --input raw --reference 1 from a pipe" \
   "$(/usr/bin/time -f %M "$u32stream" encode --input raw --reference 1 < <(cat "$array") 2>&1 > /dev/null | awk '{ printf "%.1f", $1 / 1024 }')"
-printf '%-64s %14s\n' "peak RSS, MiB, encode --input raw counting, big file" \
+row "peak RSS, MiB, encode --input raw counting, big file" \
   "$(rss_mib "exec $u32stream encode --input raw < $array")"
-printf '%-64s %14s\n' "peak RSS, MiB, decode --output raw, 1 KiB / big file" \
+row "peak RSS, MiB, decode --output raw, 1 KiB / big file" \
   "$(rss_mib "exec $u32stream decode --output raw < $small_stream") / $(rss_mib "exec $u32stream decode --output raw < $stream")"
-printf '%-64s %14s\n' "peak RSS, MiB, decode --output raw from a pipe, big stream" \
+row "peak RSS, MiB, decode --output raw from a pipe, big stream" \
   "$(/usr/bin/time -f %M "$u32stream" decode --output raw < <(cat "$stream") 2>&1 > /dev/null | awk '{ printf "%.1f", $1 / 1024 }')"

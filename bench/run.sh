@@ -59,14 +59,14 @@ gbps() { echo "scale=2; $bytes / $1 / 1000000000" | bc; }
 machine
 echo "stream: $values values, $bytes bytes, page cache warm; $runs runs each, medians, less ${overhead}s of shell start-up"
 echo
-printf '%-46s %10s %10s\n' "command" "seconds" "GB/s"
+table command seconds GB/s
 for name in "${order[@]}"; do
-  printf '%-46s %10s %10s\n' "$name" "${med[$name]}" "$(gbps "${med[$name]}")"
+  row "$name" "${med[$name]}" "$(gbps "${med[$name]}")"
 done
 echo
-printf '%-64s %8s %s\n' "case" "figure" "target"
-printf '%-64s %8s %s\n' "file on stdin: range-estimate / bare reader" "$(ratio "${med[estimate_file]}" "${med[bare_file]}")" "<= 1.2"
-printf '%-64s %8s %s\n' "cat file |: range-estimate / bare reader enlarging its pipe" "$(ratio "${med[estimate_pipe]}" "${med[bare_pipe]}")" "<= 1.1"
-printf '%-64s %8s %s\n' "per-field baseline / range-estimate, file on stdin" "$(ratio "${med[per_field_file]}" "${med[estimate_file]}")" ">= 40"
-printf '%-64s %8s %s\n' "peak RSS of range-estimate, KiB, 1 KiB stream" "$(rss_kib "$small")" "<= 4096"
-printf '%-64s %8s %s\n' "peak RSS of range-estimate, KiB, this stream" "$(rss_kib "$stream")" "<= 4096"
+table case figure target
+row "file on standard input: range-estimate / bare reader" "$(ratio "${med[estimate_file]}" "${med[bare_file]}")" "at most 1.2"
+row "cat file \|: range-estimate / bare reader enlarging its pipe" "$(ratio "${med[estimate_pipe]}" "${med[bare_pipe]}")" "at most 1.1"
+row "per-field baseline / range-estimate, file on standard input" "$(ratio "${med[per_field_file]}" "${med[estimate_file]}")" "at least 40"
+row "peak resident memory, KiB, 1 KiB stream" "$(rss_kib "$small")" "at most 4096"
+row "peak resident memory, KiB, this stream" "$(rss_kib "$stream")" "at most 4096"

@@ -51,8 +51,17 @@ time_commands() {
   medians
 }
 
+# A row of a Markdown table, the form docs/performance.md keeps the figures
+# in; `table` prints the head row and its rule.
+row() {
+  local line="|" field
+  for field in "$@"; do line+=" $field |"; done
+  echo "$line"
+}
+table() { row "$@"; printf '|'; printf -- '---|%.0s' "$@"; echo; }
+
 # $1 / $2 to two decimals.
-ratio() { echo "scale=2; $1 / $2" | bc; }
+ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 
 # The peak resident memory, in MiB, of the command line $1.
 rss_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 > /dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
