@@ -1,10 +1,11 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "commands.h"
-#include "decimal_lines.h"
+#include "decimal_digits.h"
 #include "decode_sink.h"
 #include "output_writer.h"
 #include "report.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-// Text lines, written as the values are read from a file.
+// Text lines, formatted on the team one run of values at a time: from a
+// file as the values are read, from a pipe once the stream is whole.
 class LineWriter final : public DecodeSink {
  public:
   LineWriter(const StreamInput& input, OutputWriter& out)
@@ -28,24 +30,48 @@ class LineWriter final : public DecodeSink {
     }
   }
 
+  // Values held from a pipe, formatted as those from a file are, in runs
+  // of a read block's values, so that each part's text stays in cache.
+  void write_held(std::span<const std::uint32_t> values) {
+    while (!values.empty()) {
+      const std::span<const std::uint32_t> run =
+          values.first(std::min(values.size(), held_run));
+      write_lines(run.size(), [run](std::size_t first, std::size_t size,
+                                    unsigned char* at) {
+        for (const std::uint32_t value : run.subspan(first, size)) {
+          at = decimal_digits::write_line(value, at);
+        }
+        return at;
+      });
+      values = values.subspan(run.size());
+    }
+  }
+
  private:
   void start_direct(std::uint32_t value_count) override {
     out_.write_line("# count ", value_count);
   }
   void write_direct(const unsigned char* bytes, std::size_t count) override {
-    write_lines(bytes, count);
+    write_lines(
+        count, [bytes](std::size_t first, std::size_t size, unsigned char* at) {
+          return decimal_digits::write_encoded_lines(
+              bytes + first * stream_format::field_size, size, at);
+        });
   }
 
   // Large runs of values are formatted in parts on the team, each into a
   // text of its own, and written in order: by one more part, while the
-  // others format the next run, so that writing (a copy of every byte into
-  // the output's buffer) is not left to this thread alone between jobs.
-  void write_lines(const unsigned char* bytes, std::size_t count) {
+  // others format the next run, so that writing is not left to this thread
+  // alone between jobs. format(first, size, at) writes the lines of values
+  // first to first + size at `at` and returns the end.
+  template <typename Format>
+  void write_lines(std::size_t count, const Format& format) {
     Team& team = Team::shared();
     const unsigned threads = std::min(team.threads(), format_threads);
     if (count < parallel_minimum || threads == 1) {
       finish_lines();
-      write_encoded_decimal_lines(out_, bytes, count);
+      out_.write_formatted(count, decimal_digits::longest_line,
+                           decimal_digits::line_room, format);
       return;
     }
     std::vector<std::vector<unsigned char>>& texts = texts_[current_];
@@ -57,7 +83,8 @@ class LineWriter final : public DecodeSink {
     for (std::size_t part = 0; part < parts; ++part) {
       const std::size_t size =
           count * (part + 1) / parts - count * part / parts;
-      texts[part].resize(size * 11 + decimal_digits::line_room);
+      texts[part].resize(size * decimal_digits::longest_line +
+                         decimal_digits::line_room);
     }
     const bool waiting = waiting_;
     team.run(
@@ -72,8 +99,7 @@ class LineWriter final : public DecodeSink {
           const std::size_t first = count * job_part / parts;
           const std::size_t size = count * (job_part + 1) / parts - first;
           std::vector<unsigned char>& text = texts[job_part];
-          const unsigned char* end = decimal_digits::write_encoded_lines(
-              bytes + first * stream_format::field_size, size, text.data());
+          const unsigned char* end = format(first, size, text.data());
           text.resize(static_cast<std::size_t>(end - text.data()));
         },
         threads + 1);
@@ -93,6 +119,10 @@ class LineWriter final : public DecodeSink {
   // Fewer values than this are quicker formatted here than handed out
   // (bench/u32stream.sh, case decode).
   static constexpr std::size_t parallel_minimum = 16384;
+
+  // A read block's values: larger runs left the parts' texts out of cache
+  // (bench/u32stream.sh, case decode_pipe, every CPU).
+  static constexpr std::size_t held_run = std::size_t{1} << 18;
 
   OutputWriter& out_;
   // Two sets of texts: one formatted while the other is written.
@@ -118,9 +148,8 @@ int run_decode() {
 
   if (!sink.direct()) {
     out.write_line("# count ", decoder.position().value_count);
-    sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-      write_decimal_lines(out, chunk);
-    });
+    sink.held().for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) { sink.write_held(chunk); });
   }
   sink.finish_lines();
   out.write_line("# reference ", decoder.reference());
