@@ -138,8 +138,10 @@ int run_decode() {
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
+  // Formatting a block takes about as long as reading it: the two overlap
+  // (bench/u32stream.sh, case decode).
   if (!decode_whole_stream(
-          input, decoder, sink,
+          input, decoder, sink, StreamInput::Reading::ahead,
           "out of memory for the few MiB of text that decode formats at a "
           "time",
           "decode")) {
