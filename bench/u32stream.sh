@@ -6,7 +6,8 @@
 # --cpus (two by default), and on one (CPU time's yardstick), the
 # yardsticks pinned alike; the commands alternate and the median of each is
 # reported, wall time beside CPU time (user + system), as markdown tables
-# in the form docs/performance.md uses.
+# in the form docs/performance.md uses, with the targets of every CPU and
+# of --cpus.
 #
 #   bench/u32stream.sh [--build DIR] [--values N] [--info-values N]
 #                      [--info-distinct N] [--runs R] [--cpus LIST]
@@ -174,7 +175,7 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 echo "CPU: $(lscpu | sed -n 's/^Model name: *//p'), family $(lscpu | sed -n 's/^CPU family: *//p') model $(lscpu | sed -n 's/^Model: *//p'), $(nproc) CPUs; Linux $(uname -r)"
 echo "text: $values values, $(stat -c %s "$unreferenced") bytes; info: $info_values values, $info_distinct distinct, random order"
 echo "page cache warm; $runs runs each, medians; CPU = user + system seconds"
-for s in 0 1; do
+for s in 0 1 2; do
   echo
   echo "#### ${set_names[$s]}: taskset -c ${sets[$s]}"
   echo
@@ -183,6 +184,8 @@ for s in 0 1; do
   for name in "${order[@]}"; do
     echo "| $name | ${W[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
   done
+  # One CPU is the yardstick of CPU time: its targets are the others'.
+  [ "$s" = 2 ] && continue
   echo
   # The counting and CPU-time targets are set for every CPU only.
   if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5"; else fast=4 slow=0.7 most=""; fi
