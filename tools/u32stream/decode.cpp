@@ -1,6 +1,7 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -134,24 +135,31 @@ class LineWriter final : public DecodeSink {
 }  // namespace
 
 int run_decode() {
+  constexpr const char* text_memory =
+      "out of memory for the few MiB of text that decode formats at a time";
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
   // Formatting a block takes about as long as reading it: the two overlap
   // (bench/u32stream.sh, case decode).
-  if (!decode_whole_stream(
-          input, decoder, sink, StreamInput::Reading::ahead,
-          "out of memory for the few MiB of text that decode formats at a "
-          "time",
-          "decode")) {
+  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::ahead,
+                           text_memory, "decode")) {
     return exit_failure;
   }
 
   if (!sink.direct()) {
-    out.write_line("# count ", decoder.position().value_count);
-    sink.held().for_each_chunk(
-        [&](std::span<const std::uint32_t> chunk) { sink.write_held(chunk); });
+    // The texts are had for the first two runs, before anything is written:
+    // later runs are no larger, so nothing partial goes out.
+    try {
+      out.write_line("# count ", decoder.position().value_count);
+      sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+        sink.write_held(chunk);
+      });
+    } catch (const std::bad_alloc&) {
+      report("%s", text_memory);
+      return exit_failure;
+    }
   }
   sink.finish_lines();
   out.write_line("# reference ", decoder.reference());
