@@ -15,10 +15,11 @@
 #                      [--before U32STREAM]
 #
 # decode is timed from the file and through a pipe (cat STREAM |), where
-# the values are held until the reference. --cases runs only the cases
+# the values are held until the reference, and from the file into a pipe
+# (| wc -l), where the writing costs. --cases runs only the cases
 # named (comma-separated, as in the tables); --before U32STREAM times that
 # build's decode beside this one's (decode_before, decode_pipe_before,
-# whatever --cases says), for a change measured in one run.
+# decode_to_pipe_before, whatever --cases says), for a change measured in one run.
 #
 # encode is timed on decode's text less its reference line (its values are
 # counted once the text is read: hold_all at the end) and on the same
@@ -101,13 +102,14 @@ declare -A commands=(
   [wc_decoded]="wc -l < $text"
   [decode]="$u32stream decode < $stream"
   [decode_pipe]="cat $stream | $u32stream decode"
+  [decode_to_pipe]="$u32stream decode < $stream | wc -l"
   [bitmap_counter]="$counter < $info_stream"
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
 order=(wc_text encode_reference encode_counting wc_plain encode_plain_reference
-       encode_plain_counting wc_decoded decode decode_pipe bitmap_counter info
-       generate)
+       encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
+       bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then
   commands[wc_large]="wc -l < $large_plain"
   commands[encode_large_reference]="$u32stream encode --reference 1 < $large_plain"
@@ -126,7 +128,8 @@ if [ -n "$before" ]; then
   [ -x "$before" ] || { echo "bench: $before is not built" >&2; exit 1; }
   commands[decode_before]="$before decode < $stream"
   commands[decode_pipe_before]="cat $stream | $before decode"
-  order+=(decode_before decode_pipe_before)
+  commands[decode_to_pipe_before]="$before decode < $stream | wc -l"
+  order+=(decode_before decode_pipe_before decode_to_pipe_before)
 fi
 # The CPU sets: every CPU this script may use, --cpus, one.
 all_cpus=$(taskset -pc $$ | sed 's/.*: //')

@@ -9,6 +9,7 @@
 #include "decimal_digits.h"
 #include "decode_sink.h"
 #include "output_writer.h"
+#include "platform.h"
 #include "report.h"
 #include "stream_format.h"
 #include "team.h"
@@ -91,15 +92,19 @@ class LineWriter final : public DecodeSink {
     team.run(
         threads + 1,
         [&](unsigned job_part) {
-          if (job_part == threads) {
+          // The writing is handed out first, so that on two threads it
+          // runs beside a part's formatting, not after all of it
+          // (bench/u32stream.sh, case decode_to_pipe, --cpus).
+          if (job_part == 0) {
             if (waiting) {
               write_texts(written);
             }
             return;
           }
-          const std::size_t first = count * job_part / parts;
-          const std::size_t size = count * (job_part + 1) / parts - first;
-          std::vector<unsigned char>& text = texts[job_part];
+          const std::size_t part = job_part - 1;
+          const std::size_t first = count * part / parts;
+          const std::size_t size = count * (part + 1) / parts - first;
+          std::vector<unsigned char>& text = texts[part];
           const unsigned char* end = format(first, size, text.data());
           text.resize(static_cast<std::size_t>(end - text.data()));
         },
@@ -137,6 +142,9 @@ class LineWriter final : public DecodeSink {
 int run_decode() {
   constexpr const char* text_memory =
       "out of memory for the few MiB of text that decode formats at a time";
+  // Text into a pipe went twice as fast on every CPU with the largest pipe
+  // buffer (bench/u32stream.sh, case decode_to_pipe).
+  platform::prepare_standard_output();
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);
