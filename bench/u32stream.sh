@@ -6,11 +6,20 @@
 # --cpus (two by default), and on one (CPU time's yardstick), the
 # yardsticks pinned alike; the commands alternate and the median of each is
 # reported, wall time beside CPU time (user + system), as markdown tables
-# in the form docs/performance.md uses.
+# in the form docs/performance.md uses, with the targets of every CPU and
+# of --cpus.
 #
 #   bench/u32stream.sh [--build DIR] [--values N] [--info-values N]
 #                      [--info-distinct N] [--runs R] [--cpus LIST]
-#                      [--large N] [--work DIR]
+#                      [--large N] [--work DIR] [--cases LIST]
+#                      [--before U32STREAM]
+#
+# decode is timed from the file and through a pipe (cat STREAM |), where
+# the values are held until the reference, and from the file into a pipe
+# (| wc -l), where the writing costs. --cases runs only the cases
+# named (comma-separated, as in the tables); --before U32STREAM times that
+# build's decode beside this one's (decode_before, decode_pipe_before,
+# decode_to_pipe_before, whatever --cases says), for a change measured in one run.
 #
 # encode is timed on decode's text less its reference line (its values are
 # counted once the text is read: hold_all at the end) and on the same
@@ -30,9 +39,11 @@ info_distinct=50000000
 runs=5
 cpus=0,1
 large=0
+cases=""
+before=""
 work=${TMPDIR:-/tmp}/u32stream-bench
 usage() {
-  echo "usage: bench/u32stream.sh [--build DIR] [--values N] [--info-values N] [--info-distinct N] [--runs R] [--cpus LIST] [--large N] [--work DIR]" >&2
+  echo "usage: bench/u32stream.sh [--build DIR] [--values N] [--info-values N] [--info-distinct N] [--runs R] [--cpus LIST] [--large N] [--work DIR] [--cases LIST] [--before U32STREAM]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -45,6 +56,8 @@ while [ $# -gt 0 ]; do
     --cpus) cpus=$2; shift 2 ;;
     --large) large=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
+    --cases) cases=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -88,19 +101,36 @@ declare -A commands=(
   [encode_plain_counting]="$u32stream encode < $plain"
   [wc_decoded]="wc -l < $text"
   [decode]="$u32stream decode < $stream"
+  [decode_pipe]="cat $stream | $u32stream decode"
+  [decode_to_pipe]="$u32stream decode < $stream | wc -l"
   [bitmap_counter]="$counter < $info_stream"
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
 order=(wc_text encode_reference encode_counting wc_plain encode_plain_reference
-       encode_plain_counting wc_decoded decode bitmap_counter info generate)
+       encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
+       bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then
   commands[wc_large]="wc -l < $large_plain"
   commands[encode_large_reference]="$u32stream encode --reference 1 < $large_plain"
   commands[encode_large_counting]="$u32stream encode < $large_plain"
   order+=(wc_large encode_large_reference encode_large_counting)
 fi
+if [ -n "$cases" ]; then
+  chosen=()
+  for name in "${order[@]}"; do
+    case ",$cases," in *",$name,"*) chosen+=("$name") ;; esac
+  done
+  order=("${chosen[@]}")
+fi
 
+if [ -n "$before" ]; then
+  [ -x "$before" ] || { echo "bench: $before is not built" >&2; exit 1; }
+  commands[decode_before]="$before decode < $stream"
+  commands[decode_pipe_before]="cat $stream | $before decode"
+  commands[decode_to_pipe_before]="$before decode < $stream | wc -l"
+  order+=(decode_before decode_pipe_before decode_to_pipe_before)
+fi
 # The CPU sets: every CPU this script may use, --cpus, one.
 all_cpus=$(taskset -pc $$ | sed 's/.*: //')
 sets=("$all_cpus" "$cpus" "$(echo "$all_cpus" | sed 's/[-,].*//')")
@@ -135,6 +165,12 @@ for s in "${!sets[@]}"; do
     R[$s,$name]=$(echo "${rss[$s,$name]}" | tr ' ' '\n' | grep . | median)
   done
 done
+# Cases left out by --cases show as "-" in the targets.
+for s in "${!sets[@]}"; do
+  for name in "${!commands[@]}"; do
+    W[$s,$name]=${W[$s,$name]:-} C[$s,$name]=${C[$s,$name]:-} R[$s,$name]=${R[$s,$name]:-0}
+  done
+done
 
 ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
@@ -142,7 +178,7 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 echo "CPU: $(lscpu | sed -n 's/^Model name: *//p'), family $(lscpu | sed -n 's/^CPU family: *//p') model $(lscpu | sed -n 's/^Model: *//p'), $(nproc) CPUs; Linux $(uname -r)"
 echo "text: $values values, $(stat -c %s "$unreferenced") bytes; info: $info_values values, $info_distinct distinct, random order"
 echo "page cache warm; $runs runs each, medians; CPU = user + system seconds"
-for s in 0 1; do
+for s in 0 1 2; do
   echo
   echo "#### ${set_names[$s]}: taskset -c ${sets[$s]}"
   echo
@@ -151,6 +187,8 @@ for s in 0 1; do
   for name in "${order[@]}"; do
     echo "| $name | ${W[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
   done
+  # One CPU is the yardstick of CPU time: its targets are the others'.
+  [ "$s" = 2 ] && continue
   echo
   # The counting and CPU-time targets are set for every CPU only.
   if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5"; else fast=4 slow=0.7 most=""; fi
@@ -158,13 +196,14 @@ for s in 0 1; do
   echo "|---|---|---|"
   echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
   echo "| decode / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode]}" "${W[$s,wc_decoded]}") | at most $fast |"
+  echo "| decode through a pipe / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode_pipe]}" "${W[$s,wc_decoded]}") | |"
   echo "| info / one-thread bitmap counter (wall) | $(ratio "${W[$s,info]}" "${W[$s,bitmap_counter]}") | at most $slow |"
   echo "| encode counting alongside / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | $most |"
   echo "| encode counting at the end / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | $most |"
   if [ "$large" -gt 0 ]; then
     echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
   fi
-  for name in encode_reference encode_plain_counting decode info; do
+  for name in encode_reference encode_plain_counting decode decode_pipe info; do
     echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $most |"
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $most |"

@@ -15,6 +15,10 @@ namespace platform {
 // enlarged, gives it the largest buffer allowed. Call before the first read;
 // nothing it does can fail the run.
 void prepare_standard_input();
+// Gives standard output, where it is a pipe that can be enlarged, the
+// largest buffer allowed: for a tool that writes much to a reader on
+// another CPU, far fewer wake-ups of either end.
+void prepare_standard_output();
 
 // Makes a write into a pipe whose reader has gone fail with EPIPE instead of
 // ending the process, so that it is reported like any other write error.

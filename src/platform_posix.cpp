@@ -32,21 +32,30 @@ int pipe_max_size() {
 }
 #endif
 
+// Gives `descriptor`, when it is a pipe, the largest buffer allowed: fewer,
+// larger reads and writes and fewer context switches between the two ends.
+// Refusal (the user's pipe quota is spent) is harmless.
+void enlarge_pipe(int descriptor) {
+#ifdef F_SETPIPE_SZ
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    (void)fcntl(descriptor, F_SETPIPE_SZ, pipe_max_size());
+  }
+#else
+  (void)descriptor;
+#endif
+}
+
 }  // namespace
 
 namespace platform {
 
 void prepare_standard_input() {
   // POSIX streams are binary already; only a pipe's buffer can be tuned.
-#ifdef F_SETPIPE_SZ
-  struct stat status {};
-  if (fstat(STDIN_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
-    // A larger pipe means fewer, larger reads and fewer context switches
-    // with the writer. Refusal (the user's pipe quota is spent) is harmless.
-    (void)fcntl(STDIN_FILENO, F_SETPIPE_SZ, pipe_max_size());
-  }
-#endif
+  enlarge_pipe(STDIN_FILENO);
 }
+
+void prepare_standard_output() { enlarge_pipe(STDOUT_FILENO); }
 
 void report_broken_pipes() { (void)std::signal(SIGPIPE, SIG_IGN); }
 

@@ -24,6 +24,9 @@ void prepare_standard_input() {
   (void)_setmode(_fileno(stdin), _O_BINARY);
 }
 
+// A Windows pipe's buffer is set by whoever made it.
+void prepare_standard_output() {}
+
 // Windows has no SIGPIPE: such a write already fails with an error.
 void report_broken_pipes() {}
 

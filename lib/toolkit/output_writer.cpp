@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
+constexpr std::size_t direct_size = buffer_size / 4;
 }  // namespace
 
 OutputWriter::OutputWriter() : buffer_(buffer_size) {}
@@ -30,6 +31,14 @@ void OutputWriter::put(const void* bytes, std::size_t size) {
 }
 
 void OutputWriter::write(std::span<const unsigned char> bytes) {
+  // A large text goes out from where it is, after what is buffered: copying
+  // it costs more than one more write (bench/u32stream.sh, case decode).
+  if (bytes.size() >= direct_size) {
+    flush();
+    put(bytes.data(), bytes.size());
+    total_ += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
     if (used_ == buffer_.size()) {
       flush();

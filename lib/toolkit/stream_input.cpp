@@ -1,6 +1,10 @@
 // StreamInput: a stream read from standard input in large blocks.
 #include "stream_input.h"
 
+#include <span>
+#include <utility>
+
+#include "read_ahead.h"
 #include "report.h"
 #include "stream_format.h"
 #include "tool_platform.h"
@@ -24,8 +28,39 @@ bool StreamInput::too_short_for(std::uint32_t value_count) const {
                           stream_format::minimum_size(value_count);
 }
 
-bool StreamInput::read(StreamDecoder& decoder) {
-  if (const int error = read_stream(input_, buffer_, decoder); error != 0) {
+bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
+  if (reading == Reading::in_turn || !is_file()) {
+    return check_read(read_stream(input_, buffer_, decoder), decoder);
+  }
+  ahead_.resize(buffer_.size());
+  ReadAhead ahead(input_);
+  std::span<unsigned char> current = buffer_;
+  std::span<unsigned char> next = ahead_;
+  ahead.start(current);
+  for (;;) {
+    const ReadResult read = ahead.take(current);
+    if (read.error != 0 || read.size == 0) {
+      return check_read(read.error, decoder);
+    }
+    ahead.start(next);
+    decoder.feed(current.first(read.size));
+    std::swap(current, next);
+    if (decoder.stopped()) {
+      return check_read(0, decoder);
+    }
+    if (decoder.done()) {
+      // The block read meanwhile is past the stream: the decoder counts it.
+      const ReadResult past = ahead.take(current);
+      if (past.error == 0) {
+        decoder.feed(current.first(past.size));
+      }
+      return check_read(past.error, decoder);
+    }
+  }
+}
+
+bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {
+  if (error != 0) {
     report_read_failure(error, decoder.position());
     return false;
   }

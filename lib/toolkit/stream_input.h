@@ -25,17 +25,27 @@ class StreamInput {
   [[nodiscard]] bool too_short_for(std::uint32_t value_count) const;
   [[nodiscard]] bool is_file() const { return available_ >= 0; }
 
+  // How a file is read: each block in its turn, or the next block read
+  // ahead while the decoder works on the one before, for a sink that spends
+  // about as long on a block as the read does. A pipe is read in turn.
+  enum class Reading { in_turn, ahead };
+
   // Reads the whole stream into `decoder`. On a short stream, a read error
   // or a sink that stopped at a too-short file's count, reports it and
   // returns false.
-  bool read(StreamDecoder& decoder);
+  bool read(StreamDecoder& decoder, Reading reading = Reading::in_turn);
   // Reads the bytes after the stream into `decoder`, which counts them;
   // reports a read error and returns false.
   bool read_rest(StreamDecoder& decoder);
 
  private:
+  // Reports what ended reading the stream, after `error`; whether the
+  // stream was read whole.
+  bool check_read(int error, const StreamDecoder& decoder) const;
+
   platform::StandardInput standard_input_;
   ByteSource& input_;
   std::vector<unsigned char> buffer_;
-  long long available_ = -1;  // bytes left in the file at the start
+  std::vector<unsigned char> ahead_;  // the second block, when reading ahead
+  long long available_ = -1;          // bytes left in the file at the start
 };

@@ -1,19 +1,23 @@
 // u32stream decode: a stream to text that `encode` reads back.
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "commands.h"
-#include "decimal_lines.h"
+#include "decimal_digits.h"
 #include "decode_sink.h"
 #include "output_writer.h"
+#include "platform.h"
 #include "report.h"
 #include "stream_format.h"
 #include "team.h"
 
 namespace {
 
-// Text lines, written as the values are read from a file.
+// Text lines, formatted on the team one run of values at a time: from a
+// file as the values are read, from a pipe once the stream is whole.
 class LineWriter final : public DecodeSink {
  public:
   LineWriter(const StreamInput& input, OutputWriter& out)
@@ -28,24 +32,48 @@ class LineWriter final : public DecodeSink {
     }
   }
 
+  // Values held from a pipe, formatted as those from a file are, in runs
+  // of a read block's values, so that each part's text stays in cache.
+  void write_held(std::span<const std::uint32_t> values) {
+    while (!values.empty()) {
+      const std::span<const std::uint32_t> run =
+          values.first(std::min(values.size(), held_run));
+      write_lines(run.size(), [run](std::size_t first, std::size_t size,
+                                    unsigned char* at) {
+        for (const std::uint32_t value : run.subspan(first, size)) {
+          at = decimal_digits::write_line(value, at);
+        }
+        return at;
+      });
+      values = values.subspan(run.size());
+    }
+  }
+
  private:
   void start_direct(std::uint32_t value_count) override {
     out_.write_line("# count ", value_count);
   }
   void write_direct(const unsigned char* bytes, std::size_t count) override {
-    write_lines(bytes, count);
+    write_lines(
+        count, [bytes](std::size_t first, std::size_t size, unsigned char* at) {
+          return decimal_digits::write_encoded_lines(
+              bytes + first * stream_format::field_size, size, at);
+        });
   }
 
   // Large runs of values are formatted in parts on the team, each into a
   // text of its own, and written in order: by one more part, while the
-  // others format the next run, so that writing (a copy of every byte into
-  // the output's buffer) is not left to this thread alone between jobs.
-  void write_lines(const unsigned char* bytes, std::size_t count) {
+  // others format the next run, so that writing is not left to this thread
+  // alone between jobs. format(first, size, at) writes the lines of values
+  // first to first + size at `at` and returns the end.
+  template <typename Format>
+  void write_lines(std::size_t count, const Format& format) {
     Team& team = Team::shared();
     const unsigned threads = std::min(team.threads(), format_threads);
     if (count < parallel_minimum || threads == 1) {
       finish_lines();
-      write_encoded_decimal_lines(out_, bytes, count);
+      out_.write_formatted(count, decimal_digits::longest_line,
+                           decimal_digits::line_room, format);
       return;
     }
     std::vector<std::vector<unsigned char>>& texts = texts_[current_];
@@ -57,23 +85,27 @@ class LineWriter final : public DecodeSink {
     for (std::size_t part = 0; part < parts; ++part) {
       const std::size_t size =
           count * (part + 1) / parts - count * part / parts;
-      texts[part].resize(size * 11 + decimal_digits::line_room);
+      texts[part].resize(size * decimal_digits::longest_line +
+                         decimal_digits::line_room);
     }
     const bool waiting = waiting_;
     team.run(
         threads + 1,
         [&](unsigned job_part) {
-          if (job_part == threads) {
+          // The writing is handed out first, so that on two threads it
+          // runs beside a part's formatting, not after all of it
+          // (bench/u32stream.sh, case decode_to_pipe, --cpus).
+          if (job_part == 0) {
             if (waiting) {
               write_texts(written);
             }
             return;
           }
-          const std::size_t first = count * job_part / parts;
-          const std::size_t size = count * (job_part + 1) / parts - first;
-          std::vector<unsigned char>& text = texts[job_part];
-          const unsigned char* end = decimal_digits::write_encoded_lines(
-              bytes + first * stream_format::field_size, size, text.data());
+          const std::size_t part = job_part - 1;
+          const std::size_t first = count * part / parts;
+          const std::size_t size = count * (part + 1) / parts - first;
+          std::vector<unsigned char>& text = texts[part];
+          const unsigned char* end = format(first, size, text.data());
           text.resize(static_cast<std::size_t>(end - text.data()));
         },
         threads + 1);
@@ -94,6 +126,10 @@ class LineWriter final : public DecodeSink {
   // (bench/u32stream.sh, case decode).
   static constexpr std::size_t parallel_minimum = 16384;
 
+  // A read block's values: larger runs left the parts' texts out of cache
+  // (bench/u32stream.sh, case decode_pipe, every CPU).
+  static constexpr std::size_t held_run = std::size_t{1} << 18;
+
   OutputWriter& out_;
   // Two sets of texts: one formatted while the other is written.
   std::vector<std::vector<unsigned char>> texts_[2];
@@ -104,23 +140,34 @@ class LineWriter final : public DecodeSink {
 }  // namespace
 
 int run_decode() {
+  constexpr const char* text_memory =
+      "out of memory for the few MiB of text that decode formats at a time";
+  // Text into a pipe went twice as fast on every CPU with the largest pipe
+  // buffer (bench/u32stream.sh, case decode_to_pipe).
+  platform::prepare_standard_output();
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  if (!decode_whole_stream(
-          input, decoder, sink,
-          "out of memory for the few MiB of text that decode formats at a "
-          "time",
-          "decode")) {
+  // Formatting a block takes about as long as reading it: the two overlap
+  // (bench/u32stream.sh, case decode).
+  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::ahead,
+                           text_memory, "decode")) {
     return exit_failure;
   }
 
   if (!sink.direct()) {
-    out.write_line("# count ", decoder.position().value_count);
-    sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-      write_decimal_lines(out, chunk);
-    });
+    // The texts are had for the first two runs, before anything is written:
+    // later runs are no larger, so nothing partial goes out.
+    try {
+      out.write_line("# count ", decoder.position().value_count);
+      sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+        sink.write_held(chunk);
+      });
+    } catch (const std::bad_alloc&) {
+      report("%s", text_memory);
+      return exit_failure;
+    }
   }
   sink.finish_lines();
   out.write_line("# reference ", decoder.reference());

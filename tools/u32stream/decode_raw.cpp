@@ -31,7 +31,9 @@ int run_decode_raw() {
   platform::use_binary_standard_output();
   RawWriter sink(input, out);
   StreamDecoder decoder(sink);
-  if (!decode_whole_stream(input, decoder, sink,
+  // Writing a block costs far less than reading it: reading ahead measured
+  // slower (bench/raw_arrays.sh, decode --output raw).
+  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::in_turn,
                            "out of memory for decode's output buffer",
                            "decode --output raw")) {
     return exit_failure;

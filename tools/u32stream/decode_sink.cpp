@@ -40,10 +40,10 @@ void DecodeSink::take(const unsigned char* bytes, std::size_t count) {
 }
 
 bool decode_whole_stream(StreamInput& input, StreamDecoder& decoder,
-                         const DecodeSink& sink, const char* direct_memory,
-                         const char* command) {
+                         const DecodeSink& sink, StreamInput::Reading reading,
+                         const char* direct_memory, const char* command) {
   try {
-    if (!input.read(decoder)) {
+    if (!input.read(decoder, reading)) {
       return false;
     }
   } catch (const std::bad_alloc&) {

@@ -38,10 +38,10 @@ class DecodeSink : public ValueSink {
 };
 
 // Reads the whole stream on `input` into `decoder`, whose sink is `sink`,
-// and the bytes after it. Reports what fails, out of memory too (as
-// `direct_memory` when the values went out directly; otherwise pointing at
-// `command` < FILE), and warns of trailing bytes. Whether the stream was
+// as `reading` says, and the bytes after it. Reports what fails, out of memory
+// too (as `direct_memory` when the values went out directly; otherwise pointing
+// at `command` < FILE), and warns of trailing bytes. Whether the stream was
 // read whole.
 bool decode_whole_stream(StreamInput& input, StreamDecoder& decoder,
-                         const DecodeSink& sink, const char* direct_memory,
-                         const char* command);
+                         const DecodeSink& sink, StreamInput::Reading reading,
+                         const char* direct_memory, const char* command);

@@ -1,4 +1,4 @@
-// ReadAhead: standard input read a block ahead, on a task of the team's.
+// ReadAhead: an input read a block ahead, on a task of the team's.
 #pragma once
 
 #include <condition_variable>
@@ -8,11 +8,13 @@
 #include "platform.h"
 #include "team.h"
 
-// Reads the next block of standard input while the caller works on the one
-// before. Without a thread to be had, each block is read in its turn.
+// Reads the next block of an input, standard input unless told otherwise,
+// while the caller works on the one before. Without a thread to be had, each
+// block is read in its turn.
 class ReadAhead {
  public:
-  ReadAhead() = default;
+  ReadAhead() : source_(standard_input_) {}
+  explicit ReadAhead(ByteSource& source) : source_(source) {}
   ~ReadAhead() {
     {
       const std::lock_guard lock(mutex_);
@@ -44,7 +46,7 @@ class ReadAhead {
   // what reading into `into` now gives.
   ReadResult take(std::span<unsigned char> into) {
     if (!task_.started()) {
-      return platform::read_standard_input(into);
+      return source_.read(into);
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !asking_; });
@@ -61,7 +63,7 @@ class ReadAhead {
       }
       const std::span<unsigned char> into = asked_;
       lock.unlock();
-      const ReadResult result = platform::read_standard_input(into);
+      const ReadResult result = source_.read(into);
       lock.lock();
       result_ = result;
       asking_ = false;
@@ -69,6 +71,8 @@ class ReadAhead {
     }
   }
 
+  platform::StandardInput standard_input_;
+  ByteSource& source_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::span<unsigned char> asked_;
