@@ -1,0 +1,101 @@
+// The scan of plain numbers, for any way of making a window's masks.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "decimal_digits.h"
+#include "number_scan.h"
+#include "window_masks.h"
+
+// The one loop behind every scan variant; each compiles it with its own
+// masks for its own instruction set. A mask of the bytes that are not
+// digits marks where every number ends, so each number is read on its own,
+// from the word that ends with it, and none waits for the one before; a
+// mask of the white space says where in the window the scan must stop, so
+// that no number's end byte is looked up, and the line ends are counted a
+// window at a time.
+template <WindowMasks (*window_masks)(const unsigned char*)>
+[[gnu::always_inline]] inline NumberScan scan_number_windows(
+    const unsigned char* begin, const unsigned char* next,
+    const unsigned char* limit, const unsigned char* end,
+    std::uint64_t capacity, std::span<std::uint32_t> out) {
+  using decimal_digits::load_text;
+  using decimal_digits::parse_eight;
+  constexpr std::uint64_t u32_max = UINT32_MAX;
+  // The bytes after a window that a number may still take.
+  constexpr std::ptrdiff_t room = window_bytes + 11;
+  // How much of a number's ninth and tenth digits from its end count: the
+  // leading digits of a number of nine or ten.
+  static constexpr std::uint8_t first_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0, 1, 10};
+  static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                     0, 0, 0, 0, 1};
+  NumberScan found{next, 0, 0, false, false, false};
+  // A number is read from the word that ends with it.
+  if (next - begin < 8) {
+    return found;
+  }
+  std::uint32_t* const values = out.data();
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next; end - base >= room && base < limit;
+       base += window_bytes) {
+    if (out.size() - found.values < numbers_per_window) {
+      found.full = true;
+      break;
+    }
+    const WindowMasks masks = window_masks(base);
+    // Where the scan must stop: a byte neither digit nor white space, or
+    // the limit. Only the ends before the first of those are numbers'.
+    std::uint64_t stops = masks.non_digits & ~masks.spaces;
+    if (limit - base < std::ptrdiff_t{window_bytes}) {
+      stops |= ~std::uint64_t{0} << (limit - base);
+    }
+    // (With no stop, the lowest stop bit less one is every bit.)
+    const std::uint64_t taken_ends =
+        masks.non_digits & ((stops & (0 - stops)) - 1);
+    std::uint64_t rest = taken_ends;
+    std::uint64_t count = found.values;
+    for (; rest != 0; rest &= rest - 1) {
+      const unsigned char* const stop = base + std::countr_zero(rest);
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || count == capacity) {
+          break;
+        }
+        // The last eight characters up to the number's end hold its last
+        // digits (up to eight) at the top, anything before them cleared;
+        // a ninth and tenth digit come from the number's first bytes.
+        const unsigned last = length < 8 ? length : 8;
+        const unsigned clear = 8 * (8 - last);
+        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
+        const std::uint64_t lead =
+            (start[0] & 0x0FU) * std::uint64_t{first_weight[length]} +
+            (start[1] & 0x0FU) * std::uint64_t{second_weight[length]};
+        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
+        if (value > u32_max) {
+          break;
+        }
+        values[count++] = static_cast<std::uint32_t>(value);
+      }
+      start = stop + 1;
+    }
+    found.values = count;
+    // The ends passed: all that were taken, less any from where it broke.
+    const std::uint64_t passed = taken_ends ^ rest;
+    found.lines +=
+        static_cast<std::uint64_t>(std::popcount(masks.newlines & passed));
+    if (passed != 0) {
+      found.separated = true;
+      found.line_start =
+          ((masks.newlines >> (63 - std::countl_zero(passed))) & 1) != 0;
+    }
+    if (rest != 0 || stops != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  found.stop = start;
+  return found;
+}
