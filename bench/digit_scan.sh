@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Where encode's time goes as the digit scan changes: `encode --reference 1`
 # of one or more u32stream builds against `wc -l` on the same text, on all
-# cores, on one and on two, wall time and CPU time (user + system) beside
-# it, the commands alternating, medians printed.
+# cores, on one and on two, wall time and CPU time (user + system, and
+# each alone: the system's share is mostly the kernel zeroing the pages
+# the values go to, and varies most) beside it, the commands alternating,
+# medians printed.
 #
 #   bench/digit_scan.sh [--runs R] [--work DIR] U32STREAM...
 #
@@ -36,13 +38,13 @@ text=$work/text-50000000-unreferenced.txt
 cat "$text" > /dev/null  # into the page cache
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
-echo "text: $(stat -c %s "$text") bytes; $runs runs a case; median wall s, median CPU s (user + system)"
+echo "text: $(stat -c %s "$text") bytes; $runs runs a case; medians of wall time and CPU time (user + system, and each)"
 commands=("wc -l")
 for tool in "$@"; do
   commands+=("$tool encode --reference 1")
 done
 for cpus in all 0 0,1; do
-  declare -A walls=() cpu=()
+  declare -A walls=() cpu=() users=() systems=()
   for ((run = 0; run < runs; run++)); do
     for command in "${commands[@]}"; do
       pin=()
@@ -51,6 +53,8 @@ for cpus in all 0 0,1; do
       read -r wall user system < <({ /usr/bin/time -f "%e %U %S" "${pin[@]}" $command < "$text" > /dev/null; } 2>&1 | tail -1)
       walls[$command]+="$wall "
       cpu[$command]+="$(echo "$user + $system" | bc) "
+      users[$command]+="$user "
+      systems[$command]+="$system "
     done
   done
   median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -58,7 +62,7 @@ for cpus in all 0 0,1; do
   echo "cores: $cpus"
   for command in "${commands[@]}"; do
     wall=$(echo "${walls[$command]}" | median)
-    echo "  $command: wall $wall s ($(echo "scale=2; $wall / $yard" | bc) x wc -l), CPU $(echo "${cpu[$command]}" | median) s"
+    echo "  $command: wall $wall s ($(echo "scale=2; $wall / $yard" | bc) x wc -l), CPU $(echo "${cpu[$command]}" | median) s (user $(echo "${users[$command]}" | median), system $(echo "${systems[$command]}" | median))"
   done
-  unset walls cpu
+  unset walls cpu users systems
 done

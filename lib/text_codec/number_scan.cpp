@@ -3,19 +3,71 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 
+#include "byte_classes.h"
+#include "decimal_digits.h"
 #include "number_scan_loop.h"
 #include "window_masks.h"
 
 namespace {
 
+// Word at a time, for every CPU: the white-space masks cost more to make
+// this way than looking up the one byte that ends each number, so only
+// the digit mask is made, and the loop is the vector variants' otherwise.
 NumberScan scan_numbers_plain(const unsigned char* begin,
                               const unsigned char* next,
                               const unsigned char* limit,
                               const unsigned char* end, std::uint64_t capacity,
                               std::span<std::uint32_t> out) {
-  return scan_number_windows<window_masks_plain>(begin, next, limit, end,
-                                                 capacity, out);
+  using byte_classes::classes;
+  NumberScan found{next, 0, 0, false, false, false};
+  if (next - begin < 8) {
+    return found;
+  }
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next;
+       end - base >= number_room && base < limit; base += window_bytes) {
+    if (out.size() - found.values < numbers_per_window) {
+      found.full = true;
+      break;
+    }
+    __builtin_prefetch(base + 2048);  // as the vector variants do
+    std::uint64_t ends = 0;
+    for (unsigned word = 0; word < window_bytes / 8; ++word) {
+      ends |= std::uint64_t{decimal_digits::non_digit_bits(
+                  decimal_digits::load_text(base + std::size_t{8} * word))}
+              << (8 * word);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const unsigned char* const stop = base + std::countr_zero(ends);
+      const byte_classes::Class kind = classes[*stop];
+      if (stop >= limit ||
+          (kind != byte_classes::newline && kind != byte_classes::blank)) {
+        break;
+      }
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || found.values == capacity) {
+          break;
+        }
+        const std::uint64_t value = read_number(start, stop, length);
+        if (value > UINT32_MAX) {
+          break;
+        }
+        out[found.values++] = static_cast<std::uint32_t>(value);
+      }
+      found.lines += kind == byte_classes::newline ? 1 : 0;
+      found.separated = true;
+      found.line_start = kind == byte_classes::newline;
+      start = stop + 1;
+    }
+    if (ends != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  found.stop = start;
+  return found;
 }
 
 bool always() { return true; }

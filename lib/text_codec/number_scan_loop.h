@@ -10,29 +10,41 @@
 #include "number_scan.h"
 #include "window_masks.h"
 
-// The one loop behind every scan variant; each compiles it with its own
-// masks for its own instruction set. A mask of the bytes that are not
-// digits marks where every number ends, so each number is read on its own,
-// from the word that ends with it, and none waits for the one before; a
-// mask of the white space says where in the window the scan must stop, so
-// that no number's end byte is looked up, and the line ends are counted a
-// window at a time.
+// The bytes after a window that a number may still take.
+inline constexpr std::ptrdiff_t number_room = window_bytes + 11;
+
+// The number of `length` digits, 1 to 10, that ends before `stop`, which
+// has 8 readable bytes before it. The last eight characters up to the end
+// hold its last digits (up to eight) at the top, anything before them
+// cleared; a ninth and tenth digit come from the number's first bytes,
+// weighted from a table rather than chosen by a branch on the length.
+[[gnu::always_inline]] inline std::uint64_t read_number(
+    const unsigned char* start, const unsigned char* stop, unsigned length) {
+  static constexpr std::uint8_t first_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0, 1, 10};
+  static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                     0, 0, 0, 0, 1};
+  const unsigned last = length < 8 ? length : 8;
+  const unsigned clear = 8 * (8 - last);
+  const std::uint64_t tail =
+      decimal_digits::load_text(stop - 8) >> clear << clear;
+  const std::uint64_t lead =
+      (start[0] & 0x0FU) * std::uint64_t{first_weight[length]} +
+      (start[1] & 0x0FU) * std::uint64_t{second_weight[length]};
+  return lead * 100000000 + decimal_digits::parse_eight(tail);
+}
+
+// The vector variants' loop; each compiles it with its own masks for its
+// own instruction set. A mask of the bytes that are not digits marks where
+// every number ends, so each number is read on its own, from the word that
+// ends with it, and none waits for the one before; a mask of the white
+// space says where in the window the scan must stop, so that no number's
+// end byte is looked up, and the line ends are counted a window at a time.
 template <WindowMasks (*window_masks)(const unsigned char*)>
 [[gnu::always_inline]] inline NumberScan scan_number_windows(
     const unsigned char* begin, const unsigned char* next,
     const unsigned char* limit, const unsigned char* end,
     std::uint64_t capacity, std::span<std::uint32_t> out) {
-  using decimal_digits::load_text;
-  using decimal_digits::parse_eight;
-  constexpr std::uint64_t u32_max = UINT32_MAX;
-  // The bytes after a window that a number may still take.
-  constexpr std::ptrdiff_t room = window_bytes + 11;
-  // How much of a number's ninth and tenth digits from its end count: the
-  // leading digits of a number of nine or ten.
-  static constexpr std::uint8_t first_weight[11] = {0, 0, 0, 0, 0, 0,
-                                                    0, 0, 0, 1, 10};
-  static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
-                                                     0, 0, 0, 0, 1};
   NumberScan found{next, 0, 0, false, false, false};
   // A number is read from the word that ends with it.
   if (next - begin < 8) {
@@ -40,8 +52,8 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
   }
   std::uint32_t* const values = out.data();
   const unsigned char* start = next;  // where the next number begins
-  for (const unsigned char* base = next; end - base >= room && base < limit;
-       base += window_bytes) {
+  for (const unsigned char* base = next;
+       end - base >= number_room && base < limit; base += window_bytes) {
     if (out.size() - found.values < numbers_per_window) {
       found.full = true;
       break;
@@ -69,17 +81,8 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
         if (length > 10 || count == capacity) {
           break;
         }
-        // The last eight characters up to the number's end hold its last
-        // digits (up to eight) at the top, anything before them cleared;
-        // a ninth and tenth digit come from the number's first bytes.
-        const unsigned last = length < 8 ? length : 8;
-        const unsigned clear = 8 * (8 - last);
-        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
-        const std::uint64_t lead =
-            (start[0] & 0x0FU) * std::uint64_t{first_weight[length]} +
-            (start[1] & 0x0FU) * std::uint64_t{second_weight[length]};
-        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
-        if (value > u32_max) {
+        const std::uint64_t value = read_number(start, stop, length);
+        if (value > UINT32_MAX) {
           break;
         }
         values[count++] = static_cast<std::uint32_t>(value);

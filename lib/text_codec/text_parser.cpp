@@ -6,28 +6,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_classes.h"
 #include "quote_value.h"
 
 namespace {
 
 constexpr std::uint64_t u32_max = UINT32_MAX;
 
-enum Class : std::uint8_t { other, digit, blank, newline, hash };
-
-// What each byte is to the parser. White space is C's isspace: blanks,
-// carriage return, vertical tab and form feed end a token like a space.
-constexpr std::array<Class, 256> classes = [] {
-  std::array<Class, 256> table{};
-  for (int c = '0'; c <= '9'; ++c) {
-    table[static_cast<std::size_t>(c)] = digit;
-  }
-  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
-    table[static_cast<unsigned char>(c)] = blank;
-  }
-  table['\n'] = newline;
-  table['#'] = hash;
-  return table;
-}();
+using byte_classes::Class;
+using byte_classes::classes;
+using enum byte_classes::Class;
 
 constexpr std::string_view count_keyword = "# count ";
 constexpr std::string_view reference_keyword = "# reference ";
