@@ -37,7 +37,9 @@ struct WindowMasks;
 struct NumberScanVariant {
   const char* name;
   NumberScanFunction scan;
-  WindowMasks (*masks)(const unsigned char* window);  // the scan's masks
+  // The window masks as this build makes them; the plain variant's, word
+  // at a time, are the reference the others are tested against.
+  WindowMasks (*masks)(const unsigned char* window);
   bool (*supported)();  // whether this CPU can run it
 };
 

@@ -41,8 +41,9 @@ constexpr unsigned gather(std::uint64_t bytes) {
 
 }  // namespace window_bits
 
-// The masks word at a time: runs everywhere, and is what the vector
-// builds are tested against.
+// The masks word at a time: what the vector builds are tested against.
+// (The plain scan makes only the digit mask: the others cost more made
+// this way than the lookups they save.)
 inline WindowMasks window_masks_plain(const unsigned char* window) {
   using namespace window_bits;
   WindowMasks masks{0, 0, 0};
