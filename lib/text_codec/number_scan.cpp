@@ -28,8 +28,7 @@ NumberScan scan_numbers_plain(const unsigned char* begin,
   const unsigned char* start = next;  // where the next number begins
   for (const unsigned char* base = next;
        end - base >= number_room && base < limit; base += window_bytes) {
-    if (out.size() - found.values < numbers_per_window) {
-      found.full = true;
+    if (lacks_room(found, out)) {
       break;
     }
     __builtin_prefetch(base + 2048);  // as the vector variants do

@@ -34,6 +34,13 @@ inline constexpr std::ptrdiff_t number_room = window_bytes + 11;
   return lead * 100000000 + decimal_digits::parse_eight(tail);
 }
 
+// Whether `out` may have no room for the numbers of one more window; the
+// scan stops before it, and says so.
+inline bool lacks_room(NumberScan& found, std::span<const std::uint32_t> out) {
+  found.full = out.size() - found.values < numbers_per_window;
+  return found.full;
+}
+
 // The vector variants' loop; each compiles it with its own masks for its
 // own instruction set. A mask of the bytes that are not digits marks where
 // every number ends, so each number is read on its own, from the word that
@@ -54,8 +61,7 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
   const unsigned char* start = next;  // where the next number begins
   for (const unsigned char* base = next;
        end - base >= number_room && base < limit; base += window_bytes) {
-    if (out.size() - found.values < numbers_per_window) {
-      found.full = true;
+    if (lacks_room(found, out)) {
       break;
     }
     // The block being read is far larger than the caches, and the scan
