@@ -1,6 +1,7 @@
 // The scan of plain numbers, for any way of making a window's masks.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ inline constexpr std::ptrdiff_t number_room = window_bytes + 11;
                                                     0, 0, 0, 1, 10};
   static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
                                                      0, 0, 0, 0, 1};
-  const unsigned last = length < 8 ? length : 8;
+  const unsigned last = std::clamp(length, 1U, 8U);
   const unsigned clear = 8 * (8 - last);
   const std::uint64_t tail =
       decimal_digits::load_text(stop - 8) >> clear << clear;

@@ -1,6 +1,7 @@
 // What each byte of a 64-byte window of text is, as bit masks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decimal_digits.h"
@@ -48,7 +49,8 @@ inline WindowMasks window_masks_plain(const unsigned char* window) {
   using namespace window_bits;
   WindowMasks masks{0, 0, 0};
   for (unsigned word = 0; word < window_bytes / 8; ++word) {
-    const std::uint64_t text = decimal_digits::load_text(window + 8 * word);
+    const std::uint64_t text =
+        decimal_digits::load_text(window + std::size_t{8} * word);
     const unsigned shift = 8 * word;
     masks.non_digits |= std::uint64_t{decimal_digits::non_digit_bits(text)}
                         << shift;

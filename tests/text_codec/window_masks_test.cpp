@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -11,7 +12,9 @@
 
 namespace {
 
-using Window = std::array<unsigned char, window_bytes + 1>;
+// A window and the byte before it.
+constexpr std::size_t bytes_size = window_bytes + 1;
+using Window = std::array<unsigned char, bytes_size>;
 
 WindowMasks byte_by_byte(const unsigned char* window) {
   WindowMasks masks{0, 0, 0};
@@ -59,7 +62,7 @@ TEST(WindowMasks, EveryByteValueAtEveryPosition) {
   constexpr std::array<unsigned char, 5> backgrounds = {'7', ' ', '\n', 'x',
                                                         0xB5};
   for (const unsigned char background : backgrounds) {
-    for (unsigned position = 0; position < window_bytes; ++position) {
+    for (std::size_t position = 0; position + 1 < bytes_size; ++position) {
       for (unsigned value = 0; value < 256; ++value) {
         Window bytes;
         bytes.fill(background);
