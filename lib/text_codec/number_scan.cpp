@@ -54,7 +54,9 @@ NumberScan scan_numbers_plain(const unsigned char* begin,
         if (value > UINT32_MAX) {
           break;
         }
-        out[found.values++] = static_cast<std::uint32_t>(value);
+        // found.values < out.size(): lacks_room() saw to it.
+        out[static_cast<std::size_t>(found.values++)] =
+            static_cast<std::uint32_t>(value);
       }
       found.lines += kind == byte_classes::newline ? 1 : 0;
       found.separated = true;

@@ -80,7 +80,7 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
     const std::uint64_t taken_ends =
         masks.non_digits & ((stops & (0 - stops)) - 1);
     std::uint64_t rest = taken_ends;
-    std::uint64_t count = found.values;
+    auto count = static_cast<std::size_t>(found.values);  // within `out`
     for (; rest != 0; rest &= rest - 1) {
       const unsigned char* const stop = base + std::countr_zero(rest);
       const auto length = static_cast<unsigned>(stop - start);

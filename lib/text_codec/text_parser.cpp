@@ -39,7 +39,8 @@ NumberScan scan_numbers(NumberScanFunction scan, const unsigned char* begin,
   for (;;) {
     const NumberScan part =
         scan(begin, total.stop, limit, end, capacity - total.values, buffer);
-    append(std::span<const std::uint32_t>(buffer.data(), part.values));
+    append(std::span<const std::uint32_t>(
+        buffer.data(), static_cast<std::size_t>(part.values)));
     total.stop = part.stop;
     total.values += part.values;
     total.lines += part.lines;
