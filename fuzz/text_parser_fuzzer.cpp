@@ -1,8 +1,8 @@
 // Arbitrary bytes as encode's text, read three ways: whole by the threaded
 // parser split across several threads at a few hundred bytes, in blocks of
-// pseudo-random sizes by the same, and by the plain model; any two that
-// disagree on the values, the problem, the count line or the reference stop
-// the run.
+// pseudo-random sizes by the same, each with every build of the number scan
+// the CPU runs, and by the plain model; any two that disagree on the
+// values, the problem, the count line or the reference stop the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // threads started for every input would take most of the time.
   static Team teams[] = {Team(2), Team(3), Team(4), Team(5)};
   const auto team = static_cast<unsigned>(next() % 4);
-  const TextParser::Tuning tuning{
+  TextParser::Tuning tuning{
       2 + team, static_cast<std::size_t>(16 + next() % 512), &teams[team]};
-  const test_support::ParsedText whole = test_support::parse_text(text, tuning);
 
   // Mostly blocks large enough for the threads, some of a few bytes: a
   // token, a comment or a '#' line cut anywhere.
@@ -74,18 +73,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     pieces.push_back(
         static_cast<std::size_t>(1 + (pick % 3 == 0 ? pick % 7 : pick % 1500)));
   }
-  const test_support::ParsedText blocks =
-      test_support::parse_text(text, tuning, pieces);
 
-  if (!whole.consistent || !blocks.consistent) {
-    std::fprintf(stderr, "feed() or finish() disagrees with problem()\n");
-    std::abort();
-  }
-  if (!same(whole.reading, blocks.reading) || !same(whole.reading, expected)) {
-    std::fprintf(stderr, "whole:  %s\nblocks: %s\nmodel:  %s\n",
-                 shown(whole.reading).c_str(), shown(blocks.reading).c_str(),
-                 shown(expected).c_str());
-    std::abort();
+  // Each build of the number scan this CPU runs, both ways.
+  for (const NumberScanVariant& variant : number_scan_variants()) {
+    if (!variant.supported()) {
+      continue;
+    }
+    tuning.scan = variant.scan;
+    const test_support::ParsedText whole =
+        test_support::parse_text(text, tuning);
+    const test_support::ParsedText blocks =
+        test_support::parse_text(text, tuning, pieces);
+    if (!whole.consistent || !blocks.consistent) {
+      std::fprintf(stderr,
+                   "%s scan: feed() or finish() disagrees with problem()\n",
+                   variant.name);
+      std::abort();
+    }
+    if (!same(whole.reading, blocks.reading) ||
+        !same(whole.reading, expected)) {
+      std::fprintf(stderr, "%s scan\nwhole:  %s\nblocks: %s\nmodel:  %s\n",
+                   variant.name, shown(whole.reading).c_str(),
+                   shown(blocks.reading).c_str(), shown(expected).c_str());
+      std::abort();
+    }
   }
   return 0;
 }

@@ -3,33 +3,19 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
-#include "decimal_digits.h"
+#include "byte_classes.h"
 #include "quote_value.h"
 
 namespace {
 
 constexpr std::uint64_t u32_max = UINT32_MAX;
 
-enum Class : std::uint8_t { other, digit, blank, newline, hash };
-
-// What each byte is to the parser. White space is C's isspace: blanks,
-// carriage return, vertical tab and form feed end a token like a space.
-constexpr std::array<Class, 256> classes = [] {
-  std::array<Class, 256> table{};
-  for (int c = '0'; c <= '9'; ++c) {
-    table[static_cast<std::size_t>(c)] = digit;
-  }
-  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
-    table[static_cast<unsigned char>(c)] = blank;
-  }
-  table['\n'] = newline;
-  table['#'] = hash;
-  return table;
-}();
+using byte_classes::Class;
+using byte_classes::classes;
+using enum byte_classes::Class;
 
 constexpr std::string_view count_keyword = "# count ";
 constexpr std::string_view reference_keyword = "# reference ";
@@ -41,81 +27,31 @@ constexpr std::uint64_t add_digit(std::uint64_t value, unsigned char c) {
   return next > u32_max ? u32_max + 1 : next;
 }
 
-// Plain numbers from `next`, 64 bytes at a time: a mask of the bytes that
-// are not digits marks where every number ends, so each number is read on
-// its own, from the word that ends with it, and none waits for the one
-// before. Reads no byte before `begin` or from `end` on, takes no number
-// that ends at `limit` or later and at most `capacity` numbers, and passes
-// them to append() a window at a time. Stops at the first thing that is
-// not a number of up to ten digits (0 to 4294967295) between blanks or
-// line ends, and leaves it to the byte-wise path, which says what is wrong.
+// Plain numbers read by `scan` (see NumberScanFunction), passed to
+// append() a bufferful at a time.
 template <typename Append>
-NumberScan scan_numbers(const unsigned char* begin, const unsigned char* next,
-                        const unsigned char* limit, const unsigned char* end,
-                        std::uint64_t capacity, Append&& append) {
-  using decimal_digits::load_text;
-  using decimal_digits::parse_eight;
-  // A window, and the bytes after it that a number may still take.
-  constexpr std::ptrdiff_t window = 64;
-  constexpr std::ptrdiff_t room = window + 11;
-  NumberScan found{next, 0, 0, false, false};
-  // A number is read from the word that ends with it.
-  if (next - begin < 8) {
-    return found;
-  }
-  const unsigned char* start = next;  // where the next number begins
-  for (const unsigned char* base = next; end - base >= room && base < limit;
-       base += window) {
-    // At most one number for every two bytes of the window.
-    std::uint32_t values[window / 2];
-    std::size_t count = 0;
-    std::uint64_t ends = 0;
-    for (unsigned word = 0; word < 8; ++word) {
-      ends |= std::uint64_t{decimal_digits::non_digit_bits(
-                  load_text(base + std::size_t{8} * word))}
-              << (8 * word);
+NumberScan scan_numbers(NumberScanFunction scan, const unsigned char* begin,
+                        const unsigned char* next, const unsigned char* limit,
+                        const unsigned char* end, std::uint64_t capacity,
+                        Append&& append) {
+  std::array<std::uint32_t, 1024> buffer;
+  NumberScan total{next, 0, 0, false, false, false};
+  for (;;) {
+    const NumberScan part =
+        scan(begin, total.stop, limit, end, capacity - total.values, buffer);
+    append(std::span<const std::uint32_t>(
+        buffer.data(), static_cast<std::size_t>(part.values)));
+    total.stop = part.stop;
+    total.values += part.values;
+    total.lines += part.lines;
+    if (part.separated) {
+      total.separated = true;
+      total.line_start = part.line_start;
     }
-    for (; ends != 0; ends &= ends - 1) {
-      const unsigned char* const stop = base + std::countr_zero(ends);
-      const Class kind = classes[*stop];
-      if (stop >= limit || (kind != newline && kind != blank)) {
-        break;
-      }
-      const auto length = static_cast<unsigned>(stop - start);
-      if (length > 0) {
-        if (length > 10 || found.values + count == capacity) {
-          break;
-        }
-        // The last eight characters up to the number's end hold its last
-        // digits (up to eight) at the top, anything before them cleared;
-        // a ninth and tenth digit come from the number's first bytes.
-        const unsigned last = length < 8 ? length : 8;
-        const unsigned clear = 8 * (8 - last);
-        const std::uint64_t tail = load_text(stop - 8) >> clear << clear;
-        const std::uint64_t first = start[0] & 0x0FU;
-        const std::uint64_t second = start[1] & 0x0FU;
-        const std::uint64_t lead = length == 10  ? first * 10 + second
-                                   : length == 9 ? first
-                                                 : 0;
-        const std::uint64_t value = lead * 100000000 + parse_eight(tail);
-        if (value > u32_max) {
-          break;
-        }
-        values[count++] = static_cast<std::uint32_t>(value);
-      }
-      found.lines += kind == newline ? 1 : 0;
-      found.separated = true;
-      found.line_start = kind == newline;
-      start = stop + 1;
-    }
-    append(std::span<const std::uint32_t>(values, count));
-    found.values += count;
-    if (ends != 0) {
-      break;  // stopped before the window's end
+    if (!part.full) {
+      return total;
     }
   }
-  found.stop = start;
-  return found;
 }
 
 std::string at_line(std::uint64_t line) {
@@ -133,7 +69,8 @@ TextParser::TextParser(ValueStore& values, const Tuning& tuning)
     : values_(values),
       threads_(tuning.threads == 0 ? Team::shared().size() : tuning.threads),
       parallel_minimum_(std::max(tuning.parallel_minimum, std::size_t{9})),
-      team_(tuning.team) {}
+      team_(tuning.team),
+      scan_(tuning.scan != nullptr ? tuning.scan : fastest_number_scan()) {}
 
 TextParser::~TextParser() = default;
 
@@ -197,7 +134,7 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
   team.run(threads_, [&](unsigned part) {
     Piece& piece = pieces_[part];
     piece.found = scan_numbers(
-        begin, bounds[part], bounds[part + 1], end, u32_max,
+        scan_, begin, bounds[part], bounds[part + 1], end, u32_max,
         [&piece](std::span<const std::uint32_t> found) {
           piece.values.insert(piece.values.end(), found.begin(), found.end());
         });
@@ -302,7 +239,7 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
     return next;
   }
   const NumberScan found =
-      scan_numbers(begin, next, end, end, u32_max - taken_,
+      scan_numbers(scan_, begin, next, end, end, u32_max - taken_,
                    [this](std::span<const std::uint32_t> values) {
                      values_.append(values);
                    });

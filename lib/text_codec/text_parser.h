@@ -9,18 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "number_scan.h"
 #include "team.h"
 #include "value_store.h"
-
-// What the word-wise reading of plain numbers got through a stretch of
-// text.
-struct NumberScan {
-  const unsigned char* stop;  // the first byte it left
-  std::uint64_t values;
-  std::uint64_t lines;  // line ends passed
-  bool separated;       // whether it passed a blank or a line end
-  bool line_start;      // whether the last of those was a line end
-};
 
 // Reads the text `encode` takes, from blocks of any size: decimal numbers
 // 0 to 4294967295 separated by white space, and '#' comments to the end of
@@ -44,6 +35,9 @@ class TextParser {
     // A team to read on instead of the shared one, so that a test can
     // have more threads than the machine's CPUs. It must outlive the parser.
     Team* team = nullptr;
+    // The build of the number scan to use, so that tests and the fuzzer
+    // run each; nullptr: the fastest this CPU runs.
+    NumberScanFunction scan = nullptr;
   };
 
   // Large blocks are read in `threads` parts side by side on the shared
@@ -100,6 +94,7 @@ class TextParser {
   unsigned threads_;
   std::size_t parallel_minimum_;
   Team* team_;  // nullptr: the shared team
+  NumberScanFunction scan_;
   std::vector<Piece> pieces_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;

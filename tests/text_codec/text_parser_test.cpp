@@ -47,8 +47,9 @@ struct TextCase {
 class TextParserTable : public testing::TestWithParam<TextCase> {};
 
 // Whatever the sizes of the pieces the text comes in, on one thread or
-// several, the same values, reference and message; and the plain model
-// reads the row the same way, which is what the fuzzer relies on.
+// several, with any build of the number scan, the same values, reference
+// and message; and the plain model reads the row the same way, which is
+// what the fuzzer relies on.
 TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
   const TextCase& row = GetParam();
   auto check = [&row](const Reading& parsed) {
@@ -64,12 +65,19 @@ TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
     SCOPED_TRACE("the model");
     check(text_model::read(row.text));
   }
-  for (const TextParser::Tuning& tuning :
-       {TextParser::Tuning{1}, small_blocks_threaded}) {
-    for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U, 100U}) {
-      SCOPED_TRACE(std::to_string(tuning.threads) + " threads, pieces of " +
-                   std::to_string(piece));
-      check(parse(row.text, piece, tuning));
+  for (const NumberScanVariant& variant : number_scan_variants()) {
+    if (!variant.supported()) {
+      continue;
+    }
+    for (TextParser::Tuning tuning :
+         {TextParser::Tuning{1}, small_blocks_threaded}) {
+      tuning.scan = variant.scan;
+      for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U, 100U}) {
+        SCOPED_TRACE(std::string(variant.name) + " scan, " +
+                     std::to_string(tuning.threads) + " threads, pieces of " +
+                     std::to_string(piece));
+        check(parse(row.text, piece, tuning));
+      }
     }
   }
 }

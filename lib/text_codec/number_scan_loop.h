@@ -1,0 +1,115 @@
+// The scan of plain numbers, for any way of making a window's masks.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "decimal_digits.h"
+#include "number_scan.h"
+#include "window_masks.h"
+
+// The bytes after a window that a number may still take.
+inline constexpr std::ptrdiff_t number_room = window_bytes + 11;
+
+// The number of `length` digits, 1 to 10, that ends before `stop`, which
+// has 8 readable bytes before it. The last eight characters up to the end
+// hold its last digits (up to eight) at the top, anything before them
+// cleared; a ninth and tenth digit come from the number's first bytes,
+// weighted from a table rather than chosen by a branch on the length.
+[[gnu::always_inline]] inline std::uint64_t read_number(
+    const unsigned char* start, const unsigned char* stop, unsigned length) {
+  static constexpr std::uint8_t first_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0, 1, 10};
+  static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
+                                                     0, 0, 0, 0, 1};
+  const unsigned last = std::clamp(length, 1U, 8U);
+  const unsigned clear = 8 * (8 - last);
+  const std::uint64_t tail =
+      decimal_digits::load_text(stop - 8) >> clear << clear;
+  const std::uint64_t lead =
+      (start[0] & 0x0FU) * std::uint64_t{first_weight[length]} +
+      (start[1] & 0x0FU) * std::uint64_t{second_weight[length]};
+  return lead * 100000000 + decimal_digits::parse_eight(tail);
+}
+
+// Whether `out` may have no room for the numbers of one more window; the
+// scan stops before it, and says so.
+inline bool lacks_room(NumberScan& found, std::span<const std::uint32_t> out) {
+  found.full = out.size() - found.values < numbers_per_window;
+  return found.full;
+}
+
+// The vector variants' loop; each compiles it with its own masks for its
+// own instruction set. A mask of the bytes that are not digits marks where
+// every number ends, so each number is read on its own, from the word that
+// ends with it, and none waits for the one before; a mask of the white
+// space says where in the window the scan must stop, so that no number's
+// end byte is looked up, and the line ends are counted a window at a time.
+template <WindowMasks (*window_masks)(const unsigned char*)>
+[[gnu::always_inline]] inline NumberScan scan_number_windows(
+    const unsigned char* begin, const unsigned char* next,
+    const unsigned char* limit, const unsigned char* end,
+    std::uint64_t capacity, std::span<std::uint32_t> out) {
+  NumberScan found{next, 0, 0, false, false, false};
+  // A number is read from the word that ends with it.
+  if (next - begin < 8) {
+    return found;
+  }
+  std::uint32_t* const values = out.data();
+  const unsigned char* start = next;  // where the next number begins
+  for (const unsigned char* base = next;
+       end - base >= number_room && base < limit; base += window_bytes) {
+    if (lacks_room(found, out)) {
+      break;
+    }
+    // The block being read is far larger than the caches, and the scan
+    // waited on each window's load: asking for the text 2 KiB ahead took
+    // a third off its time on one core.
+    __builtin_prefetch(base + 2048);
+    const WindowMasks masks = window_masks(base);
+    // Where the scan must stop: a byte neither digit nor white space, or
+    // the limit. Only the ends before the first of those are numbers'.
+    std::uint64_t stops = masks.non_digits & ~masks.spaces;
+    if (limit - base < std::ptrdiff_t{window_bytes}) {
+      stops |= ~std::uint64_t{0} << (limit - base);
+    }
+    // (With no stop, the lowest stop bit less one is every bit.)
+    const std::uint64_t taken_ends =
+        masks.non_digits & ((stops & (0 - stops)) - 1);
+    std::uint64_t rest = taken_ends;
+    auto count = static_cast<std::size_t>(found.values);  // within `out`
+    for (; rest != 0; rest &= rest - 1) {
+      const unsigned char* const stop = base + std::countr_zero(rest);
+      const auto length = static_cast<unsigned>(stop - start);
+      if (length > 0) {
+        if (length > 10 || count == capacity) {
+          break;
+        }
+        const std::uint64_t value = read_number(start, stop, length);
+        if (value > UINT32_MAX) {
+          break;
+        }
+        values[count++] = static_cast<std::uint32_t>(value);
+      }
+      start = stop + 1;
+    }
+    found.values = count;
+    // The ends passed: all that were taken, less any from where it broke.
+    const std::uint64_t passed = taken_ends ^ rest;
+    found.lines +=
+        static_cast<std::uint64_t>(std::popcount(masks.newlines & passed));
+    if (passed != 0) {
+      found.separated = true;
+      found.line_start =
+          ((masks.newlines >> (63 - std::countl_zero(passed))) & 1) != 0;
+    }
+    if (rest != 0 || stops != 0) {
+      break;  // stopped before the window's end
+    }
+  }
+  found.stop = start;
+  return found;
+}
