@@ -2,9 +2,7 @@
 #include "distinct_counter.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -28,43 +26,11 @@ constexpr std::size_t gather_capacity = std::size_t{1} << 18;
 // case info, --cpus 0-7 against every CPU).
 constexpr unsigned bitmap_threads = 8;
 
-// How far ahead the bitmap word is prefetched: enough misses in flight to
-// cover the memory's latency.
-constexpr std::size_t prefetch_distance = 16;
-
-// Sets the bits of `count` values, none of whose words another thread
-// writes at the same time. Returns how many bits were not set before: the
-// word is loaded for the OR anyway, so the count costs no pass over the
-// bitmap at the end.
-std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
-                       std::size_t count) {
-  std::uint64_t added = 0;
-  auto set = [&](std::uint32_t value) {
-    std::uint64_t& word = bitmap[value >> 6];
-    const unsigned bit = value & 63;
-    added += ~word >> bit & 1;
-    word |= std::uint64_t{1} << bit;
-  };
-  std::size_t i = 0;
-  for (; i + prefetch_distance < count; ++i) {
-    __builtin_prefetch(bitmap + (values[i + prefetch_distance] >> 6), 1);
-    set(values[i]);
-  }
-  for (; i < count; ++i) {
-    set(values[i]);
-  }
-  return added;
-}
-
 }  // namespace
 
 DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit,
                                  std::uint64_t expected)
-    : parts_(
-          std::bit_floor(std::min(parts == 0 ? max_parts : parts, max_parts))),
-      shift_(32 - static_cast<unsigned>(std::countr_zero(parts_))),
-      held_parts_(
-          std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
+    : parts_(std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
       hold_limit_(std::min(hold_limit, held_maximum)),
       part_added_(parts_),
       held_in_bitmap_(expected > hold_limit_) {}
@@ -115,49 +81,53 @@ void DistinctCounter::mark_block() {
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
-  }
-  if (parts_ > 1) {
     grouped_.resize(block_capacity);
-    Team& team = Team::shared();
-    team.run(
-        parts_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
-    team.run(
-        parts_, [this](unsigned part) { mark_part(part); }, bitmap_threads);
-  } else {
-    part_added_[0] += set_bits(bitmap_, block_.data(), used_);
+    region_starts_.resize(std::size_t{parts_} * (value_regions::count + 1));
+    scatter_by_slice_.resize(parts_);
   }
+  Team& team = Team::shared();
+  team.run(
+      parts_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
+  team.run(
+      parts_, [this](unsigned part) { mark_part(part); }, bitmap_threads);
   used_ = 0;
+}
+
+std::size_t DistinctCounter::slice_begin(unsigned slice) const {
+  return used_ * slice / parts_;
+}
+
+std::uint32_t* DistinctCounter::slice_starts(unsigned slice) {
+  return region_starts_.data() +
+         std::size_t{slice} * (value_regions::count + 1);
 }
 
 void DistinctCounter::group_slice(unsigned slice) {
   // Slice `slice` of the block, copied into grouped_ at the same place with
-  // its values grouped by part: one read and one write of each value, where
-  // every thread filtering the whole block would read it once per thread.
-  const std::size_t begin = used_ * slice / parts_;
-  const std::size_t end = used_ * (slice + 1) / parts_;
-  std::size_t* const starts = group_starts_[slice].data();
-  std::fill_n(starts, parts_ + 1, std::size_t{0});
-  for (std::size_t i = begin; i < end; ++i) {
-    ++starts[(std::uint64_t{block_[i]} >> shift_) + 1];
-  }
-  starts[0] = begin;
-  for (unsigned part = 0; part < parts_; ++part) {
-    starts[part + 1] += starts[part];
-  }
-  std::array<std::size_t, max_parts> next{};
-  std::copy_n(starts, parts_, next.begin());
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::uint32_t value = block_[i];
-    grouped_[next[std::uint64_t{value} >> shift_]++] = value;
-  }
+  // its values grouped by region: one read and one write of each value,
+  // where every thread filtering the whole block would read it once per
+  // thread.
+  const std::size_t begin = slice_begin(slice);
+  const std::span<const std::uint32_t> values(block_.data() + begin,
+                                              slice_begin(slice + 1) - begin);
+  value_regions::group(values, grouped_.data() + begin, slice_starts(slice),
+                       scatter_by_slice_[slice]);
 }
 
 void DistinctCounter::mark_part(unsigned part) {
+  // The regions of part `part`, from every slice: no other part writes
+  // their words.
+  const std::size_t first = value_regions::count * part / parts_;
+  const std::size_t last = value_regions::count * (part + 1) / parts_;
   std::uint64_t added = 0;
-  for (unsigned slice = 0; slice < parts_; ++slice) {
-    const std::size_t* const starts = group_starts_[slice].data();
-    added += set_bits(bitmap_, grouped_.data() + starts[part],
-                      starts[part + 1] - starts[part]);
+  for (std::size_t region = first; region < last; ++region) {
+    std::uint64_t* const words = bitmap_ + region * value_regions::words;
+    for (unsigned slice = 0; slice < parts_; ++slice) {
+      const std::uint32_t* const starts = slice_starts(slice);
+      const std::uint32_t* const grouped = grouped_.data() + slice_begin(slice);
+      added += value_regions::mark(
+          words, {grouped + starts[region], grouped + starts[region + 1]});
+    }
   }
   // Each part's total is written by that part only.
   part_added_[part] += added;
@@ -266,8 +236,8 @@ void DistinctCounter::hold_all(
   // A scatter buffer for each thread that can be at work at once: a part
   // takes the buffer of the thread it runs on.
   Team& team = Team::shared();
-  const auto buffers = static_cast<unsigned>(
-      std::clamp<std::size_t>(pieces.size(), 1, held_parts_));
+  const auto buffers =
+      static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, parts_));
   std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
   std::atomic<std::size_t> next = 0;
   team.run(buffers, [&](unsigned buffer) {
@@ -296,7 +266,7 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
   group_gathered();
   // Every thread of the team: the groups are read in order, and each
   // core's caches and memory requests add to the pace.
-  const unsigned parts = held_parts_;
+  const unsigned parts = parts_;
   Team& team = Team::shared();
   std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
                                      HeldGroups::group_words);
