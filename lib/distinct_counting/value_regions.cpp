@@ -55,6 +55,12 @@ std::uint64_t mark(std::uint64_t* bitmap,
   };
   const std::uint32_t* const data = values.data();
   const std::size_t size = values.size();
+  // A region's values may be few: the first are all prefetched before
+  // any is set, so that even a short run has its misses in flight.
+  const std::size_t ahead = std::min(size, prefetch_distance);
+  for (std::size_t i = 0; i < ahead; ++i) {
+    __builtin_prefetch(bitmap + ((data[i] >> 6) & (words - 1)), 1);
+  }
   std::size_t i = 0;
   for (; i + prefetch_distance < size; ++i) {
     __builtin_prefetch(
