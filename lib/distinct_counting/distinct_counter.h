@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,16 +30,14 @@ class DistinctCounter {
   // bitmap.
   static constexpr std::size_t block_capacity = std::size_t{1} << 20;
 
-  // The work is split into `parts` parts on the shared team, at most
-  // max_parts; 0: the team's size. At most `hold_limit` values are held in
-  // scratch (see hold()); when more than that are `expected` to be held,
-  // they go into the bitmap from the first, which can then be filled while
-  // they come instead of all at once at the end.
+  // The bitmap's regions are marked in max_parts parts on the shared team;
+  // the held values' work is split into `parts` parts, at most max_parts,
+  // 0 being the team's size. At most `hold_limit` values are held in
+  // scratch (see hold_all()).
   static constexpr unsigned max_parts = 64;
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned parts = 0,
-                           std::uint64_t hold_limit = held_maximum,
-                           std::uint64_t expected = 0);
+                           std::uint64_t hold_limit = held_maximum);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
@@ -56,13 +53,10 @@ class DistinctCounter {
 
   // Values that stay where they are until count_held(), counted in 4
   // bytes of scratch a value at the memory's speed in order rather than at
-  // random (see HeldGroups); past the hold limit, at most held_maximum
-  // values, whose scratch would be the size of the bitmap, they go into the
-  // bitmap instead, as add() puts them. hold() groups the values on the
-  // calling thread, hold_all() in parts on the team. Throw std::bad_alloc
-  // when the
-  // memory cannot be had.
-  void hold(std::span<const std::uint32_t> values);
+  // random (see HeldGroups), grouped in parts on the team; call once. Past
+  // the hold limit, at most held_maximum values, whose scratch would be the
+  // size of the bitmap, they go into the bitmap instead, as add() puts
+  // them. Throws std::bad_alloc when the memory cannot be had.
   void hold_all(std::span<const std::span<const std::uint32_t>> spans);
   // The number of distinct values held; call once, at the end. `ready`,
   // if given, is called once the count has its memory: from then on it
@@ -76,9 +70,6 @@ class DistinctCounter {
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
-  bool make_room_to_hold(std::uint64_t count);
-  void group_here(std::span<const std::uint32_t> values);
-  void group_gathered();
 
   unsigned parts_;
   std::uint64_t hold_limit_;
@@ -95,9 +86,6 @@ class DistinctCounter {
   // Bits each part has set in the bitmap, so far.
   std::vector<std::uint64_t> part_added_;
   HeldGroups held_;
-  std::unique_ptr<HeldGroups::ScatterBuffer> scatter_;  // hold()'s
-  std::vector<std::uint32_t> gathered_;  // small spans, not yet grouped
-  // Every span held, for the bitmap should the values pass the hold limit.
-  std::vector<std::span<const std::uint32_t>> spans_held_;
+  std::vector<std::uint32_t> gathered_;  // small spans, while held
   bool held_in_bitmap_ = false;
 };

@@ -62,7 +62,7 @@ std::vector<std::uint32_t> awkward_values(std::size_t count) {
 struct CounterCase {
   const char* name;
   std::size_t values;
-  std::vector<std::size_t> pieces;  // lengths of the add() calls, cycling
+  std::vector<std::size_t> pieces;  // lengths of the spans, cycling
 };
 
 class DistinctCounterAgainstModel : public testing::TestWithParam<CounterCase> {
@@ -86,28 +86,17 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       counter.add(piece);
     }
     EXPECT_EQ(counter.count(), expected);
-    // Held: piece by piece as encode hands them in while it reads, or all
-    // at once; and past a hold limit that falls inside the values, so that
-    // the values held so far move to the bitmap.
+    // Held, and past a hold limit that falls inside the values, so that
+    // they go into the bitmap instead.
     for (const std::uint64_t limit :
          {DistinctCounter::held_maximum,
           std::uint64_t{DistinctCounter::block_capacity + 1000}}) {
       SCOPED_TRACE(limit);
-      DistinctCounter by_piece(threads, limit);
-      DistinctCounter at_once(threads, limit);
-      // Told beforehand how many are coming: past the limit, in the bitmap
-      // from the first.
-      DistinctCounter foretold(threads, limit, values.size());
-      for (const std::span<const std::uint32_t> piece : pieces) {
-        by_piece.hold(piece);
-        foretold.hold(piece);
-      }
-      at_once.hold_all(pieces);
+      DistinctCounter held(threads, limit);
+      held.hold_all(pieces);
       unsigned readied = 0;
-      EXPECT_EQ(by_piece.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(at_once.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(foretold.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(readied, 3U);
+      EXPECT_EQ(held.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(readied, 1U);
     }
   }
 }
