@@ -79,7 +79,11 @@ bool read_values(TextParser& parser, const ValueStore& values) {
   // From a regular file the next block is read while this one is parsed. A
   // pipe or terminal is read a block at a time: a read there may wait for
   // ever, and a bad token must be reported without waiting for more input.
-  const bool read_ahead = platform::standard_input_bytes_left() >= 0;
+  // On two CPUs or fewer the parser's parts take them all, and a thread
+  // more to read ahead only competes with it (bench/u32stream.sh, case
+  // encode_reference, --cpus 0,1).
+  const bool read_ahead =
+      platform::standard_input_bytes_left() >= 0 && Team::shared().size() > 2;
   ReadAhead ahead;
   try {
     ReadResult read = platform::read_standard_input(blocks[0]);
