@@ -21,13 +21,14 @@ constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 // pass over that table for every group counted.
 constexpr std::size_t gather_capacity = std::size_t{1} << 16;
 
-// The block is grouped in this many slices, and its regions marked in
-// max_parts parts: more parts than threads, handed out one at a time, so
-// that a thread held up (by another process on its CPU) leaves its share
-// to the others; few enough slices that each slice's run of a region has
-// values enough to prefetch (bench/u32stream.sh, case info, on every CPU
-// and on two).
-constexpr unsigned bitmap_slices = 16;
+// The block is grouped in a slice for each of the team's threads, at most
+// this many, and its regions marked in max_parts parts: more parts than
+// threads, handed out one at a time, so that a thread held up (by another
+// process on its CPU) leaves its share to the others; few enough slices
+// that each slice's run of a region has values enough to prefetch, and on
+// one thread one slice (bench/u32stream.sh, case info, on every CPU and on
+// one).
+constexpr unsigned most_slices = 16;
 
 // Threads that fill the bitmap at once: past these the memory, not the
 // cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
@@ -88,21 +89,20 @@ void DistinctCounter::mark_block() {
       throw std::bad_alloc();
     }
     grouped_.resize(block_capacity);
-    region_starts_.resize(std::size_t{bitmap_slices} *
-                          (value_regions::count + 1));
-    scatter_by_slice_.resize(bitmap_slices);
+    slices_ = std::min(most_slices, Team::shared().threads());
+    region_starts_.resize(std::size_t{slices_} * (value_regions::count + 1));
+    scatter_by_slice_.resize(slices_);
   }
   Team& team = Team::shared();
   team.run(
-      bitmap_slices, [this](unsigned slice) { group_slice(slice); },
-      bitmap_threads);
+      slices_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
   team.run(
       max_parts, [this](unsigned part) { mark_part(part); }, bitmap_threads);
   used_ = 0;
 }
 
 std::size_t DistinctCounter::slice_begin(unsigned slice) const {
-  return used_ * slice / bitmap_slices;
+  return used_ * slice / slices_;
 }
 
 std::uint32_t* DistinctCounter::slice_starts(unsigned slice) {
@@ -130,7 +130,7 @@ void DistinctCounter::mark_part(unsigned part) {
   std::uint64_t added = 0;
   for (std::size_t region = first; region < last; ++region) {
     std::uint64_t* const words = bitmap_ + region * value_regions::words;
-    for (unsigned slice = 0; slice < bitmap_slices; ++slice) {
+    for (unsigned slice = 0; slice < slices_; ++slice) {
       const std::uint32_t* const starts = slice_starts(slice);
       const std::uint32_t* const grouped = grouped_.data() + slice_begin(slice);
       added += value_regions::mark(

@@ -79,6 +79,7 @@ class DistinctCounter {
   // slice's regions start (value_regions::count + 1 for each slice, from
   // the slice's start), and each slice's scatter buffer: had with the
   // bitmap.
+  unsigned slices_ = 1;
   std::vector<std::uint32_t> grouped_;
   std::vector<std::uint32_t> region_starts_;
   std::vector<value_regions::ScatterBuffer> scatter_by_slice_;
