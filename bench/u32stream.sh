@@ -21,11 +21,10 @@
 # build's decode beside this one's (decode_before, decode_pipe_before,
 # decode_to_pipe_before, whatever --cases says), for a change measured in one run.
 #
-# encode is timed on decode's text less its reference line (its values are
-# counted once the text is read: hold_all at the end) and on the same
-# numbers alone (a user's own data: counted alongside the reading);
+# encode is timed on decode's text less its reference line and on the same
+# numbers alone (a user's own data), counting once the text is read;
 # --large N adds plain numbers of N values, past the held counter's 2^27,
-# where both paths fill the bitmap.
+# where the values fill the bitmap instead.
 #
 # Defaults: build/release; 50,000,000 values as text (about 537 MB);
 # info on 200,000,000 values in random order with 50,000,000 distinct;
@@ -198,8 +197,8 @@ for s in 0 1 2; do
   echo "| decode / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode]}" "${W[$s,wc_decoded]}") | at most $fast |"
   echo "| decode through a pipe / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode_pipe]}" "${W[$s,wc_decoded]}") | |"
   echo "| info / one-thread bitmap counter (wall) | $(ratio "${W[$s,info]}" "${W[$s,bitmap_counter]}") | at most $slow |"
-  echo "| encode counting alongside / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | $most |"
-  echo "| encode counting at the end / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | $most |"
+  echo "| encode counting / encode --reference R, plain numbers (wall) | $(ratio "${W[$s,encode_plain_counting]}" "${W[$s,encode_plain_reference]}") | $most |"
+  echo "| encode counting / encode --reference R, decode's text (wall) | $(ratio "${W[$s,encode_counting]}" "${W[$s,encode_reference]}") | $most |"
   if [ "$large" -gt 0 ]; then
     echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
   fi

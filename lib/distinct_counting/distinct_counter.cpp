@@ -2,9 +2,7 @@
 #include "distinct_counter.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -18,56 +16,31 @@ namespace {
 constexpr std::size_t bitmap_words = std::size_t{1} << 26;
 constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 
-// Small spans held are gathered up to this many values before they are
-// grouped: a span grouped on its own costs a table of where its groups
-// start.
-constexpr std::size_t gather_capacity = std::size_t{1} << 18;
+// Spans of fewer values are gathered into one before they are grouped: a
+// span grouped on its own costs a table of where its groups start, and a
+// pass over that table for every group counted.
+constexpr std::size_t gather_capacity = std::size_t{1} << 16;
+
+// The block is grouped in a slice for each of the team's threads, at most
+// this many, and its regions marked in max_parts parts: more parts than
+// threads, handed out one at a time, so that a thread held up (by another
+// process on its CPU) leaves its share to the others; few enough slices
+// that each slice's run of a region has values enough to prefetch, and on
+// one thread one slice (bench/u32stream.sh, case info, on every CPU and on
+// one).
+constexpr unsigned most_slices = 16;
 
 // Threads that fill the bitmap at once: past these the memory, not the
 // cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
 // case info, --cpus 0-7 against every CPU).
 constexpr unsigned bitmap_threads = 8;
 
-// How far ahead the bitmap word is prefetched: enough misses in flight to
-// cover the memory's latency.
-constexpr std::size_t prefetch_distance = 16;
-
-// Sets the bits of `count` values, none of whose words another thread
-// writes at the same time. Returns how many bits were not set before: the
-// word is loaded for the OR anyway, so the count costs no pass over the
-// bitmap at the end.
-std::uint64_t set_bits(std::uint64_t* bitmap, const std::uint32_t* values,
-                       std::size_t count) {
-  std::uint64_t added = 0;
-  auto set = [&](std::uint32_t value) {
-    std::uint64_t& word = bitmap[value >> 6];
-    const unsigned bit = value & 63;
-    added += ~word >> bit & 1;
-    word |= std::uint64_t{1} << bit;
-  };
-  std::size_t i = 0;
-  for (; i + prefetch_distance < count; ++i) {
-    __builtin_prefetch(bitmap + (values[i + prefetch_distance] >> 6), 1);
-    set(values[i]);
-  }
-  for (; i < count; ++i) {
-    set(values[i]);
-  }
-  return added;
-}
-
 }  // namespace
 
-DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit,
-                                 std::uint64_t expected)
-    : parts_(
-          std::bit_floor(std::min(parts == 0 ? max_parts : parts, max_parts))),
-      shift_(32 - static_cast<unsigned>(std::countr_zero(parts_))),
-      held_parts_(
-          std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
+DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
+    : parts_(std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      part_added_(parts_),
-      held_in_bitmap_(expected > hold_limit_) {}
+      part_added_(max_parts) {}
 
 DistinctCounter::~DistinctCounter() {
   platform::release_pages(bitmap_, bitmap_bytes);
@@ -115,49 +88,54 @@ void DistinctCounter::mark_block() {
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
-  }
-  if (parts_ > 1) {
     grouped_.resize(block_capacity);
-    Team& team = Team::shared();
-    team.run(
-        parts_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
-    team.run(
-        parts_, [this](unsigned part) { mark_part(part); }, bitmap_threads);
-  } else {
-    part_added_[0] += set_bits(bitmap_, block_.data(), used_);
+    slices_ = std::min(most_slices, Team::shared().threads());
+    region_starts_.resize(std::size_t{slices_} * (value_regions::count + 1));
+    scatter_by_slice_.resize(slices_);
   }
+  Team& team = Team::shared();
+  team.run(
+      slices_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
+  team.run(
+      max_parts, [this](unsigned part) { mark_part(part); }, bitmap_threads);
   used_ = 0;
+}
+
+std::size_t DistinctCounter::slice_begin(unsigned slice) const {
+  return used_ * slice / slices_;
+}
+
+std::uint32_t* DistinctCounter::slice_starts(unsigned slice) {
+  return region_starts_.data() +
+         std::size_t{slice} * (value_regions::count + 1);
 }
 
 void DistinctCounter::group_slice(unsigned slice) {
   // Slice `slice` of the block, copied into grouped_ at the same place with
-  // its values grouped by part: one read and one write of each value, where
-  // every thread filtering the whole block would read it once per thread.
-  const std::size_t begin = used_ * slice / parts_;
-  const std::size_t end = used_ * (slice + 1) / parts_;
-  std::size_t* const starts = group_starts_[slice].data();
-  std::fill_n(starts, parts_ + 1, std::size_t{0});
-  for (std::size_t i = begin; i < end; ++i) {
-    ++starts[(std::uint64_t{block_[i]} >> shift_) + 1];
-  }
-  starts[0] = begin;
-  for (unsigned part = 0; part < parts_; ++part) {
-    starts[part + 1] += starts[part];
-  }
-  std::array<std::size_t, max_parts> next{};
-  std::copy_n(starts, parts_, next.begin());
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::uint32_t value = block_[i];
-    grouped_[next[std::uint64_t{value} >> shift_]++] = value;
-  }
+  // its values grouped by region: one read and one write of each value,
+  // where every thread filtering the whole block would read it once per
+  // thread.
+  const std::size_t begin = slice_begin(slice);
+  const std::span<const std::uint32_t> values(block_.data() + begin,
+                                              slice_begin(slice + 1) - begin);
+  value_regions::group(values, grouped_.data() + begin, slice_starts(slice),
+                       scatter_by_slice_[slice]);
 }
 
 void DistinctCounter::mark_part(unsigned part) {
+  // The regions of part `part`, from every slice: no other part writes
+  // their words.
+  const std::size_t first = value_regions::count * part / max_parts;
+  const std::size_t last = value_regions::count * (part + 1) / max_parts;
   std::uint64_t added = 0;
-  for (unsigned slice = 0; slice < parts_; ++slice) {
-    const std::size_t* const starts = group_starts_[slice].data();
-    added += set_bits(bitmap_, grouped_.data() + starts[part],
-                      starts[part + 1] - starts[part]);
+  for (std::size_t region = first; region < last; ++region) {
+    std::uint64_t* const words = bitmap_ + region * value_regions::words;
+    for (unsigned slice = 0; slice < slices_; ++slice) {
+      const std::uint32_t* const starts = slice_starts(slice);
+      const std::uint32_t* const grouped = grouped_.data() + slice_begin(slice);
+      added += value_regions::mark(
+          words, {grouped + starts[region], grouped + starts[region + 1]});
+    }
   }
   // Each part's total is written by that part only.
   part_added_[part] += added;
@@ -181,66 +159,18 @@ std::uint64_t DistinctCounter::count() {
   return total;
 }
 
-bool DistinctCounter::make_room_to_hold(std::uint64_t count) {
-  if (held_in_bitmap_) {
-    return false;
-  }
-  if (held_.values() + gathered_.size() + count <= hold_limit_) {
-    return true;
-  }
-  // Past the limit: the values held so far go into the bitmap, read where
-  // they stay, once the scratch is given back; so does all that follows.
-  held_in_bitmap_ = true;
-  held_.clear();
-  scatter_.reset();
-  gathered_ = {};
-  std::vector<std::span<const std::uint32_t>> spans;
-  spans.swap(spans_held_);
-  for (const std::span<const std::uint32_t> span : spans) {
-    add(span);
-  }
-  return false;
-}
-
-void DistinctCounter::group_here(std::span<const std::uint32_t> values) {
-  if (!scatter_) {
-    scatter_ = std::make_unique<HeldGroups::ScatterBuffer>();
-  }
-  held_.group(held_.allocate_room(values.size()), values, *scatter_);
-}
-
-void DistinctCounter::group_gathered() {
-  if (!gathered_.empty()) {
-    group_here(gathered_);
-    gathered_.clear();
-  }
-}
-
-void DistinctCounter::hold(std::span<const std::uint32_t> values) {
-  if (!make_room_to_hold(values.size())) {
-    add(values);
-    return;
-  }
-  spans_held_.push_back(values);
-  // Small spans are gathered first (see gather_capacity).
-  if (values.size() < gather_capacity / 4) {
-    if (gathered_.size() + values.size() > gather_capacity) {
-      group_gathered();
-    }
-    gathered_.reserve(gather_capacity);
-    gathered_.insert(gathered_.end(), values.begin(), values.end());
-    return;
-  }
-  group_here(values);
-}
-
 void DistinctCounter::hold_all(
     std::span<const std::span<const std::uint32_t>> spans) {
   std::uint64_t total = 0;
+  std::size_t small = 0;
   for (const std::span<const std::uint32_t> span : spans) {
     total += span.size();
+    small += span.size() < gather_capacity ? span.size() : 0;
   }
-  if (!make_room_to_hold(total)) {
+  // Past the limit the scratch would be the bitmap's size: the values go
+  // into the bitmap, read where they stay.
+  if (total > hold_limit_) {
+    held_in_bitmap_ = true;
     for (const std::span<const std::uint32_t> span : spans) {
       add(span);
     }
@@ -248,26 +178,33 @@ void DistinctCounter::hold_all(
   }
   // In pieces of at most a million values, each a part of the team's job,
   // so that every thread has a share whatever the spans; small spans are
-  // gathered as hold() gathers them.
+  // gathered into one piece first (see gather_capacity).
   constexpr std::size_t piece = std::size_t{1} << 20;
+  gathered_.reserve(small);
   std::vector<std::span<const std::uint32_t>> pieces;
-  std::vector<std::size_t> rooms;
-  for (std::span<const std::uint32_t> span : spans) {
-    if (span.size() < gather_capacity / 4) {
-      hold(span);
-      continue;
-    }
-    spans_held_.push_back(span);
+  auto cut = [&](std::span<const std::uint32_t> span) {
     for (; !span.empty(); span = span.subspan(std::min(piece, span.size()))) {
       pieces.push_back(span.first(std::min(piece, span.size())));
-      rooms.push_back(held_.allocate_room(pieces.back().size()));
     }
+  };
+  for (const std::span<const std::uint32_t> span : spans) {
+    if (span.size() < gather_capacity) {
+      gathered_.insert(gathered_.end(), span.begin(), span.end());
+    } else {
+      cut(span);
+    }
+  }
+  cut(gathered_);
+  std::vector<std::size_t> rooms;
+  rooms.reserve(pieces.size());
+  for (const std::span<const std::uint32_t> values : pieces) {
+    rooms.push_back(held_.allocate_room(values.size()));
   }
   // A scatter buffer for each thread that can be at work at once: a part
   // takes the buffer of the thread it runs on.
   Team& team = Team::shared();
-  const auto buffers = static_cast<unsigned>(
-      std::clamp<std::size_t>(pieces.size(), 1, held_parts_));
+  const auto buffers =
+      static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, parts_));
   std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
   std::atomic<std::size_t> next = 0;
   team.run(buffers, [&](unsigned buffer) {
@@ -275,10 +212,11 @@ void DistinctCounter::hold_all(
       held_.group(rooms[index], pieces[index], scatter[buffer]);
     }
   });
+  gathered_ = {};
 }
 
 std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
-  if (held_in_bitmap_ || held_.values() + gathered_.size() <= block_capacity) {
+  if (held_in_bitmap_ || held_.values() <= block_capacity) {
     // The bitmap's count, or a few values sorted in the block, which is
     // had already: nothing more to allocate.
     if (ready) {
@@ -287,16 +225,12 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
     for (std::size_t index = 0; index < held_.spans(); ++index) {
       add(held_.grouped(index));
     }
-    add(gathered_);
     held_.clear();
-    gathered_ = {};
-    spans_held_ = {};
     return count();
   }
-  group_gathered();
   // Every thread of the team: the groups are read in order, and each
   // core's caches and memory requests add to the pace.
-  const unsigned parts = held_parts_;
+  const unsigned parts = parts_;
   Team& team = Team::shared();
   std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
                                      HeldGroups::group_words);
@@ -318,7 +252,6 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
     part_added[part] = added;
   });
   held_.clear();
-  spans_held_ = {};
   std::uint64_t distinct = 0;
   for (const std::uint64_t added : part_added) {
     distinct += added;

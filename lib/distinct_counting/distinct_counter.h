@@ -1,11 +1,9 @@
 // DistinctCounter: exact counts of distinct 32-bit values.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,9 +14,9 @@
 // number of values. Values are gathered into the block; a stream that fits
 // in one block is sorted there and never needs the bitmap. Past that the
 // block's values go into the bitmap in parts on the shared team: each part
-// groups a slice of the block by the values' high bits, then each marks the
-// values of one group from every slice, so no two parts write the same
-// word.
+// groups a slice of the block by region (see value_regions.h), then each
+// marks the values of its own regions from every slice, so no two parts
+// write the same word.
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
@@ -32,20 +30,14 @@ class DistinctCounter {
   // bitmap.
   static constexpr std::size_t block_capacity = std::size_t{1} << 20;
 
-  // The bitmap's work is split into `parts` parts on the shared team, at
-  // most max_parts, rounded down to a power of two; 0: max_parts, whatever
-  // the team's size, since grouping a block by more of the values' high
-  // bits keeps each part's marks within fewer pages and pays even on one
-  // thread (case info, on one CPU). The held values' work is split into
-  // `parts` parts too, 0 being the team's size. At most `hold_limit`
-  // values are held in scratch (see hold()); when more than that are
-  // `expected` to be held, they go into the bitmap from the first, which
-  // can then be filled while they come instead of all at once at the end.
+  // The bitmap's regions are marked in max_parts parts on the shared team;
+  // the held values' work is split into `parts` parts, at most max_parts,
+  // 0 being the team's size. At most `hold_limit` values are held in
+  // scratch (see hold_all()).
   static constexpr unsigned max_parts = 64;
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned parts = 0,
-                           std::uint64_t hold_limit = held_maximum,
-                           std::uint64_t expected = 0);
+                           std::uint64_t hold_limit = held_maximum);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
@@ -61,13 +53,10 @@ class DistinctCounter {
 
   // Values that stay where they are until count_held(), counted in 4
   // bytes of scratch a value at the memory's speed in order rather than at
-  // random (see HeldGroups); past the hold limit, at most held_maximum
-  // values, whose scratch would be the size of the bitmap, they go into the
-  // bitmap instead, as add() puts them. hold() groups the values on the
-  // calling thread, hold_all() in parts on the team. Throw std::bad_alloc
-  // when the
-  // memory cannot be had.
-  void hold(std::span<const std::uint32_t> values);
+  // random (see HeldGroups), grouped in parts on the team; call once. Past
+  // the hold limit, at most held_maximum values, whose scratch would be the
+  // size of the bitmap, they go into the bitmap instead, as add() puts
+  // them. Throws std::bad_alloc when the memory cannot be had.
   void hold_all(std::span<const std::span<const std::uint32_t>> spans);
   // The number of distinct values held; call once, at the end. `ready`,
   // if given, is called once the count has its memory: from then on it
@@ -77,29 +66,27 @@ class DistinctCounter {
 
  private:
   void mark_block();
+  [[nodiscard]] std::size_t slice_begin(unsigned slice) const;
+  std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
-  bool make_room_to_hold(std::uint64_t count);
-  void group_here(std::span<const std::uint32_t> values);
-  void group_gathered();
 
-  unsigned parts_;       // the bitmap's, a power of two
-  unsigned shift_;       // value >> shift_ is the part a value belongs to
-  unsigned held_parts_;  // the held values', not rounded
+  unsigned parts_;
   std::uint64_t hold_limit_;
   std::vector<std::uint32_t> block_;  // had at the first value added
   std::size_t used_ = 0;
-  // The block's values grouped by part, slice by slice, and where each
-  // slice's group for each part starts (and, one past, ends).
+  // The block's values grouped by region, slice by slice, where each
+  // slice's regions start (value_regions::count + 1 for each slice, from
+  // the slice's start), and each slice's scatter buffer: had with the
+  // bitmap.
+  unsigned slices_ = 1;
   std::vector<std::uint32_t> grouped_;
-  std::array<std::array<std::size_t, max_parts + 1>, max_parts> group_starts_{};
+  std::vector<std::uint32_t> region_starts_;
+  std::vector<value_regions::ScatterBuffer> scatter_by_slice_;
   std::uint64_t* bitmap_ = nullptr;
   // Bits each part has set in the bitmap, so far.
   std::vector<std::uint64_t> part_added_;
   HeldGroups held_;
-  std::unique_ptr<HeldGroups::ScatterBuffer> scatter_;  // hold()'s
-  std::vector<std::uint32_t> gathered_;  // small spans, not yet grouped
-  // Every span held, for the bitmap should the values pass the hold limit.
-  std::vector<std::span<const std::uint32_t>> spans_held_;
+  std::vector<std::uint32_t> gathered_;  // small spans, while held
   bool held_in_bitmap_ = false;
 };

@@ -2,7 +2,6 @@
 #include "held_groups.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "tool_platform.h"
@@ -30,35 +29,7 @@ std::size_t HeldGroups::allocate_room(std::size_t count) {
 void HeldGroups::group(std::size_t index, std::span<const std::uint32_t> values,
                        ScatterBuffer& scatter) {
   Held& held = held_[index];
-  std::uint32_t* const starts = held.starts.get();
-  std::fill_n(starts, group_count + 1, 0U);
-  for (const std::uint32_t value : values) {
-    ++starts[(value >> group_shift) + 1];
-  }
-  for (std::size_t group = 0; group < group_count; ++group) {
-    starts[group + 1] += starts[group];
-  }
-  // Where each group's next line goes, counted from the group's start.
-  std::uint32_t* const out = held.grouped.get();
-  std::uint32_t* const next = scatter.next_.data();
-  std::copy_n(starts, group_count, next);
-  ScatterBuffer::Line* const line_of = scatter.lines_.data();
-  std::uint8_t* const filled = scatter.filled_.data();
-  std::fill_n(filled, group_count, std::uint8_t{0});
-  for (const std::uint32_t value : values) {
-    const std::size_t group = value >> group_shift;
-    ScatterBuffer::Line& line = line_of[group];
-    line.values[filled[group]++] = value;
-    if (filled[group] == ScatterBuffer::line_values) {
-      std::memcpy(out + next[group], line.values, sizeof line.values);
-      next[group] += ScatterBuffer::line_values;
-      filled[group] = 0;
-    }
-  }
-  for (std::size_t group = 0; group < group_count; ++group) {
-    std::memcpy(out + next[group], line_of[group].values,
-                filled[group] * sizeof(std::uint32_t));
-  }
+  value_regions::group(values, held.grouped.get(), held.starts.get(), scatter);
 }
 
 std::span<const std::uint32_t> HeldGroups::in_group(const Held& held,
@@ -74,12 +45,7 @@ std::uint64_t HeldGroups::count_group(std::size_t group,
   for (const Held& held : held_) {
     const std::span<const std::uint32_t> values = in_group(held, group);
     size += values.size();
-    for (const std::uint32_t value : values) {
-      std::uint64_t& word = bitmap[(value >> 6) & (group_words - 1)];
-      const unsigned bit = value & 63;
-      added += ~word >> bit & 1;
-      word |= std::uint64_t{1} << bit;
-    }
+    added += value_regions::mark(bitmap, values);
   }
   // Cleared where it was set when the group is small, and whole when the
   // group is crowded: then that is the cheaper of the two.

@@ -7,39 +7,21 @@
 #include <span>
 #include <vector>
 
+#include "value_regions.h"
+
 // Values kept until they are counted, each span copied into scratch of its
-// own (4 bytes a value) with its values grouped by their top 10 bits. A group's
-// values then fit a bitmap of 512 KiB, which stays in a core's cache while they
-// are marked: the memory is read and written in order instead of at random,
-// faster than marking a 512 MiB bitmap (bench/u32stream.sh, cases
-// encode_plain_counting against info).
+// own (4 bytes a value) with its values grouped by region (see
+// value_regions.h). A group, one region's values over every span, is then
+// counted in a 512 KiB bitmap that stays in a core's cache: the memory is
+// read and written in order instead of at random, faster than marking a
+// 512 MiB bitmap (bench/u32stream.sh, cases encode_plain_counting against
+// info).
 class HeldGroups {
  public:
-  static constexpr unsigned group_shift = 22;
-  static constexpr std::size_t group_count = std::size_t{1}
-                                             << (32 - group_shift);
+  static constexpr std::size_t group_count = value_regions::count;
   // The words of a group's bitmap.
-  static constexpr std::size_t group_words =
-      (std::size_t{1} << group_shift) / 64;
-
-  // A thread's scatter buffer for group(): each group's values gathered a
-  // cache line at a time and written out whole, since a value written
-  // straight to one of a thousand places misses the cache almost every time.
-  class ScatterBuffer {
-   public:
-    ScatterBuffer()
-        : lines_(group_count), filled_(group_count), next_(group_count) {}
-
-   private:
-    friend class HeldGroups;
-    static constexpr std::size_t line_values = 16;
-    struct alignas(64) Line {
-      std::uint32_t values[line_values];
-    };
-    std::vector<Line> lines_;
-    std::vector<std::uint8_t> filled_;
-    std::vector<std::uint32_t> next_;  // where each group's next line goes
-  };
+  static constexpr std::size_t group_words = value_regions::words;
+  using ScatterBuffer = value_regions::ScatterBuffer;
 
   // Allocates scratch for `count` values and returns its index for
   // group(). Throws std::bad_alloc when the scratch cannot be had.

@@ -25,13 +25,20 @@ std::uint64_t model_distinct(std::vector<std::uint32_t> values) {
                                     values.begin());
 }
 
-// Values that stress the bitmap: repeats within and across blocks, and
-// values on both sides of every point where the threads' parts meet (the
-// multiples of 2^29), so a value counted by the wrong thread or a bit lost
-// between threads shows.
+// Values that stress the bitmap: repeats within and across blocks, values
+// on both sides of every point where two regions meet (the multiples of
+// 2^22), so a value grouped into the wrong region shows, and many on both
+// sides of the multiples of 2^29, where the threads' parts meet, so a bit
+// lost between threads shows.
 std::vector<std::uint32_t> awkward_values(std::size_t count) {
   std::vector<std::uint32_t> values;
   std::mt19937 random(7);
+  for (std::uint64_t split = std::uint64_t{1} << 22;
+       split < (std::uint64_t{1} << 32); split += std::uint64_t{1} << 22) {
+    for (const std::uint64_t value : {split - 1, split, split + 64}) {
+      values.push_back(static_cast<std::uint32_t>(value));
+    }
+  }
   for (std::uint64_t split = 0; split <= (std::uint64_t{1} << 32);
        split += std::uint64_t{1} << 29) {
     for (std::uint64_t delta = 0; delta < 130; ++delta) {
@@ -55,7 +62,7 @@ std::vector<std::uint32_t> awkward_values(std::size_t count) {
 struct CounterCase {
   const char* name;
   std::size_t values;
-  std::vector<std::size_t> pieces;  // lengths of the add() calls, cycling
+  std::vector<std::size_t> pieces;  // lengths of the spans, cycling
 };
 
 class DistinctCounterAgainstModel : public testing::TestWithParam<CounterCase> {
@@ -79,28 +86,17 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       counter.add(piece);
     }
     EXPECT_EQ(counter.count(), expected);
-    // Held: piece by piece as encode hands them in while it reads, or all
-    // at once; and past a hold limit that falls inside the values, so that
-    // the values held so far move to the bitmap.
+    // Held, and past a hold limit that falls inside the values, so that
+    // they go into the bitmap instead.
     for (const std::uint64_t limit :
          {DistinctCounter::held_maximum,
           std::uint64_t{DistinctCounter::block_capacity + 1000}}) {
       SCOPED_TRACE(limit);
-      DistinctCounter by_piece(threads, limit);
-      DistinctCounter at_once(threads, limit);
-      // Told beforehand how many are coming: past the limit, in the bitmap
-      // from the first.
-      DistinctCounter foretold(threads, limit, values.size());
-      for (const std::span<const std::uint32_t> piece : pieces) {
-        by_piece.hold(piece);
-        foretold.hold(piece);
-      }
-      at_once.hold_all(pieces);
+      DistinctCounter held(threads, limit);
+      held.hold_all(pieces);
       unsigned readied = 0;
-      EXPECT_EQ(by_piece.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(at_once.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(foretold.count_held([&] { ++readied; }), expected);
-      EXPECT_EQ(readied, 3U);
+      EXPECT_EQ(held.count_held([&] { ++readied; }), expected);
+      EXPECT_EQ(readied, 1U);
     }
   }
 }

@@ -48,8 +48,8 @@ expect info "out of memory for the 512 MiB bitmap that counts distinct values; i
 # The least limit at which it reads and writes the text with the reference
 # given is found to 8 MiB; 24 MiB above it (threads come and go, so the
 # room taken varies a little from run to run) counting still cannot find
-# the 96 MiB it needs. Plain numbers are counted while they are read;
-# decode's text, which starts with '# count', once it has been read.
+# the 96 MiB it needs. Plain numbers and decode's text, which starts with
+# '# count', are both counted once they have been read.
 "$u32stream" generate --count 24000000 --distinct 1000 --min 0 --max 999 |
   "$u32stream" decode | head -n -1 > "$work/decoded_text"
 grep -v '^#' "$work/decoded_text" > "$work/plain_text"
@@ -65,12 +65,7 @@ for text in plain_text decoded_text; do
     echo "encode --reference of $text fails under $limit KiB, though it passed under $high"
     failed=1
   fi
-  # Counting while reading, whichever runs out first: the values or the
-  # count.
   said="out of memory counting the distinct values (4 bytes a value, at most 512 MiB); give the reference"
-  if [ "$text" = plain_text ]; then
-    said="\($said\|out of memory holding [0-9]* values and counting them: .*; give the reference with --reference or split\)"
-  fi
   expect_under "$limit" "encode of $text" "$said" \
     "$u32stream" encode < "$work/$text"
 done

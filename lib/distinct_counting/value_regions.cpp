@@ -1,0 +1,76 @@
+// Value regions: grouping by the high bits, and marking a region.
+#include "value_regions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace value_regions {
+
+namespace {
+
+// How far ahead the bitmap word is prefetched: enough misses in flight to
+// cover the memory's latency when the region is not in cache.
+constexpr std::size_t prefetch_distance = 16;
+
+}  // namespace
+
+void group(std::span<const std::uint32_t> values, std::uint32_t* out,
+           std::uint32_t* starts, ScatterBuffer& scatter) {
+  std::fill_n(starts, count + 1, 0U);
+  for (const std::uint32_t value : values) {
+    ++starts[(value >> shift) + 1];
+  }
+  for (std::size_t region = 0; region < count; ++region) {
+    starts[region + 1] += starts[region];
+  }
+  std::uint32_t* const next = scatter.next_.data();
+  std::copy_n(starts, count, next);
+  ScatterBuffer::Line* const line_of = scatter.lines_.data();
+  std::uint8_t* const filled = scatter.filled_.data();
+  std::fill_n(filled, count, std::uint8_t{0});
+  for (const std::uint32_t value : values) {
+    const std::size_t region = value >> shift;
+    ScatterBuffer::Line& line = line_of[region];
+    line.values[filled[region]++] = value;
+    if (filled[region] == ScatterBuffer::line_values) {
+      std::memcpy(out + next[region], line.values, sizeof line.values);
+      next[region] += ScatterBuffer::line_values;
+      filled[region] = 0;
+    }
+  }
+  for (std::size_t region = 0; region < count; ++region) {
+    std::memcpy(out + next[region], line_of[region].values,
+                filled[region] * sizeof(std::uint32_t));
+  }
+}
+
+std::uint64_t mark(std::uint64_t* bitmap,
+                   std::span<const std::uint32_t> values) {
+  std::uint64_t added = 0;
+  auto set = [&](std::uint32_t value) {
+    std::uint64_t& word = bitmap[(value >> 6) & (words - 1)];
+    const unsigned bit = value & 63;
+    added += ~word >> bit & 1;
+    word |= std::uint64_t{1} << bit;
+  };
+  const std::uint32_t* const data = values.data();
+  const std::size_t size = values.size();
+  // A region's values may be few: the first are all prefetched before
+  // any is set, so that even a short run has its misses in flight.
+  const std::size_t ahead = std::min(size, prefetch_distance);
+  for (std::size_t i = 0; i < ahead; ++i) {
+    __builtin_prefetch(bitmap + ((data[i] >> 6) & (words - 1)), 1);
+  }
+  std::size_t i = 0;
+  for (; i + prefetch_distance < size; ++i) {
+    __builtin_prefetch(
+        bitmap + ((data[i + prefetch_distance] >> 6) & (words - 1)), 1);
+    set(data[i]);
+  }
+  for (; i < size; ++i) {
+    set(data[i]);
+  }
+  return added;
+}
+
+}  // namespace value_regions
