@@ -156,10 +156,14 @@ for ((run = 0; run < runs; run++)); do
     done
   done
 done
-declare -A W C R
+# The least and the greatest of a column of figures, "0.11 to 0.13".
+span() { sort -n | awk 'NR == 1 { least = $1 } { most = $1 } END { print least " to " most }'; }
+
+declare -A W S C R
 for s in "${!sets[@]}"; do
   for name in "${order[@]}"; do
     W[$s,$name]=$(echo "${wall[$s,$name]}" | tr ' ' '\n' | grep . | median)
+    S[$s,$name]=$(echo "${wall[$s,$name]}" | tr ' ' '\n' | grep . | span)
     C[$s,$name]=$(echo "${cpu[$s,$name]}" | tr ' ' '\n' | grep . | median)
     R[$s,$name]=$(echo "${rss[$s,$name]}" | tr ' ' '\n' | grep . | median)
   done
@@ -167,7 +171,7 @@ done
 # Cases left out by --cases show as "-" in the targets.
 for s in "${!sets[@]}"; do
   for name in "${!commands[@]}"; do
-    W[$s,$name]=${W[$s,$name]:-} C[$s,$name]=${C[$s,$name]:-} R[$s,$name]=${R[$s,$name]:-0}
+    W[$s,$name]=${W[$s,$name]:-} S[$s,$name]=${S[$s,$name]:-} C[$s,$name]=${C[$s,$name]:-} R[$s,$name]=${R[$s,$name]:-0}
   done
 done
 
@@ -181,10 +185,10 @@ for s in 0 1 2; do
   echo
   echo "#### ${set_names[$s]}: taskset -c ${sets[$s]}"
   echo
-  echo "| command | wall s | CPU s | CPU / one CPU's | peak MiB |"
-  echo "|---|---|---|---|---|"
+  echo "| command | wall s | wall s, least to greatest | CPU s | CPU / one CPU's | peak MiB |"
+  echo "|---|---|---|---|---|---|"
   for name in "${order[@]}"; do
-    echo "| $name | ${W[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
+    echo "| $name | ${W[$s,$name]} | ${S[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
   done
   # One CPU is the yardstick of CPU time: its targets are the others'.
   [ "$s" = 2 ] && continue
