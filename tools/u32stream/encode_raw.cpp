@@ -3,10 +3,9 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "commands.h"
-#include "distinct_counter.h"
+#include "encode_held.h"
 #include "output_writer.h"
 #include "raw_values.h"
 #include "report.h"
@@ -90,25 +89,5 @@ int run_encode_raw(std::optional<std::uint32_t> reference) {
     report("%s", reader.problem().c_str());
     return exit_failure;
   }
-  if (!reference) {
-    try {
-      std::vector<std::span<const std::uint32_t>> spans;
-      values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-        spans.push_back(chunk);
-      });
-      DistinctCounter counter;
-      counter.hold_all(spans);
-      reference = static_cast<std::uint32_t>(counter.count_held());
-    } catch (const std::bad_alloc&) {
-      report(
-          "out of memory counting the distinct values (4 bytes a value, at "
-          "most 512 MiB); give the reference with --reference");
-      return exit_failure;
-    }
-  }
-  out.write_u32(static_cast<std::uint32_t>(values.size()));
-  values.for_each_chunk(
-      [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
-  out.write_u32(*reference);
-  return finish_output(out.finish());
+  return write_held_stream(values, reference, out, "--reference");
 }
