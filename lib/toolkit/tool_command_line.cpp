@@ -3,7 +3,6 @@
 
 #include <getopt.h>
 
-#include <algorithm>
 
 #include "command_help.h"
 #include "exit_status.h"
@@ -102,7 +101,6 @@ class Parse {
 
   UsageProblem run(int& next) {
     parsed_ = ParsedOptions(command_);
-    next = argc_;
     // 0 starts getopt afresh, with glibc's and mingw-w64's alike.
     optind = 0;
     opterr = 0;
@@ -111,19 +109,24 @@ class Parse {
       const int code =
           getopt_long(argc_, argv_, short_options, longs_.data(), &index);
       if (code == -1) {
-        break;
+        return rest(next);
       }
       UsageProblem problem = take(code, index);
       if (problem.problem || stopped_) {
-        if (stopped_) {
-          next = optind;
-        }
+        next = optind;
         return problem;
       }
     }
-    if (!command_.subcommands.empty() && optind < argc_ &&
-        parsed_.answer == ParsedOptions::Answer::none) {
-      // After "--", the subcommand.
+  }
+
+ private:
+  // What follows the options, "--" and what comes after it included.
+  UsageProblem rest(int& next) {
+    next = argc_;
+    if (parsed_.answer != ParsedOptions::Answer::none) {
+      return {};
+    }
+    if (!command_.subcommands.empty() && optind < argc_) {
       parsed_.operands.emplace_back(argv_[optind]);
       next = optind + 1;
       return {};
@@ -131,13 +134,9 @@ class Parse {
     for (int i = optind; i < argc_; ++i) {
       parsed_.operands.emplace_back(argv_[i]);
     }
-    if (parsed_.answer != ParsedOptions::Answer::none) {
-      return {};
-    }
     return {finish(), &command_};
   }
 
- private:
   UsageProblem take(int code, int index) {
     if (code == help_code || code == version_code) {
       return answer(code, index);

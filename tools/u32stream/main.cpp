@@ -142,9 +142,9 @@ std::vector<Option> generate_table() {
       {.name = "--layout",
        .kind = OptionKind::choice,
        .value_name = "NAME",
-       .help = "Where the distinct values sit: spread (one in each of "
-               "--distinct equal slots), outlier (all consecutive but one "
-               "far away) or clusters:C (C runs of consecutive values).",
+       .help = "Where the distinct values sit: spread, one in each of "
+               "--distinct equal slots; outlier, all consecutive but one "
+               "far away; clusters:C, C runs of consecutive values.",
        .default_text = layout_name(defaults),
        .choices = {layout_names.begin(), layout_names.end()},
        .range = cluster_count_range},
