@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "exit_status.h"
+#include "standard_streams/exit_status.h"
 #include "messages.h"
 #include "source_sink.h"
 

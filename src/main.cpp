@@ -2,11 +2,11 @@
 // and prints the range estimate beside the stream's reference answer.
 #include <cstdio>
 
-#include "checked_write.h"
 #include "command_line.h"
 #include "driver.h"
 #include "platform.h"
 #include "stream_decoder.h"
+#include "stream_sink.h"
 
 namespace {
 

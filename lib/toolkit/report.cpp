@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "exit_status.h"
+#include "standard_streams/exit_status.h"
 #include "quote_value.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "exit_status.h"
-#include "messages.h"
+#include "standard_streams/exit_status.h"
+#include "standard_streams/shared_messages.h"
 #include "output_writer.h"
 #include "quote_value.h"
 #include "report.h"
