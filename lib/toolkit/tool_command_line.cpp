@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "standard_streams/exit_status.h"
-#include "standard_streams/shared_messages.h"
 #include "output_writer.h"
 #include "quote_value.h"
 #include "report.h"
+#include "standard_streams/exit_status.h"
+#include "standard_streams/shared_messages.h"
 #include "version.h"
 
 namespace {
