@@ -5,11 +5,11 @@
 
 
 #include "command_help.h"
-#include "exit_status.h"
-#include "messages.h"
 #include "output_writer.h"
 #include "quote_value.h"
 #include "report.h"
+#include "standard_streams/exit_status.h"
+#include "standard_streams/shared_messages.h"
 #include "version.h"
 
 namespace {

@@ -68,7 +68,7 @@ class OutputFile {
  private:
   bool fail(int error = errno) const {
     report("cannot write %s: %s", quote_value(path_).c_str(),
-           platform::error_text(error));
+           estimate_platform::error_text(error));
     return false;
   }
 
@@ -89,7 +89,8 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
     return exit_failure;
   }
   std::vector<Cell> cells = plan_grid(options);
-  Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
+  Progress progress(grid_bytes(cells),
+                    tool_platform::standard_error_is_terminal());
   try {
     run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
   } catch (const std::bad_alloc&) {
@@ -145,7 +146,8 @@ int run_file_mode(const std::vector<std::string>& paths,
     const std::string name = quote_value(path, path.size());
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-      report("%s: cannot open: %s", name.c_str(), platform::error_text(errno));
+      report("%s: cannot open: %s", name.c_str(),
+             estimate_platform::error_text(errno));
       status = exit_failure;
       continue;
     }
@@ -156,7 +158,8 @@ int run_file_mode(const std::vector<std::string>& paths,
         measure_stream(stream, buffer, decoder, result.measurement);
     (void)std::fclose(file);
     if (error != 0) {
-      report("%s: cannot read: %s", name.c_str(), platform::error_text(error));
+      report("%s: cannot read: %s", name.c_str(),
+             estimate_platform::error_text(error));
       status = exit_failure;
     } else if (!decoder.done()) {
       const FixedText text = truncated_input_text(decoder.position());
@@ -337,7 +340,7 @@ int main(int argc, char** argv) {
   set_program_name("range-characterize");
   // Like any filter, it ends silently when its reader goes away; a gnuplot
   // that dies early is reported instead (see run_gnuplot).
-  platform::end_silently_on_broken_pipes();
+  tool_platform::end_silently_on_broken_pipes();
   try {
     const Command command{
         .name = "range-characterize",

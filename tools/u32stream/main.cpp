@@ -20,7 +20,7 @@ constexpr std::size_t raw_form = 1;
 
 // Binary data on a terminal is noise and can upset it.
 bool refuse_terminal_output() {
-  if (platform::standard_output_is_terminal()) {
+  if (tool_platform::standard_output_is_terminal()) {
     report(
         "standard output is a terminal; redirect it to a file or a pipe "
         "for binary output");
@@ -31,7 +31,7 @@ bool refuse_terminal_output() {
 
 // A binary stream does not come from a person typing.
 bool refuse_terminal_input(const char* subcommand) {
-  if (platform::standard_input_is_terminal()) {
+  if (estimate_platform::standard_input_is_terminal()) {
     report(
         "standard input is a terminal, but %s reads a binary stream; "
         "redirect a file ('u32stream %s < FILE') or pipe one in",
@@ -209,7 +209,7 @@ const std::vector<Command>& subcommands() {
 
 int main(int argc, char** argv) {
   set_program_name("u32stream");
-  platform::end_silently_on_broken_pipes();
+  tool_platform::end_silently_on_broken_pipes();
   // Running out of memory is the only exception expected here; each
   // subcommand says what it could not hold, this is the last resort.
   try {
