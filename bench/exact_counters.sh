@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # range-estimate against the exact distinct counts one would run instead, on
-# one generated stream: `LC_ALL=C sort -u | wc -l` on its values as text and
-# numpy.unique on them as a raw array; time and peak memory of each, the
-# commands alternating, medians.
+# one generated stream: `u32stream info` on the stream itself,
+# `LC_ALL=C sort -u | wc -l` on its values as text and numpy.unique on them
+# as a raw array; time and peak memory of each, the commands alternating,
+# medians.
 #
 #   bench/exact_counters.sh [--build DIR] [--values N] [--distinct D] [--runs R] [--work DIR]
 #
@@ -64,15 +65,17 @@ run_case() {
   local peak=(/usr/bin/time -f %M -o "$work/peak")
   case $1 in
     range_estimate) "${peak[@]}" "$estimate" < "$stream" ;;
+    info) "${peak[@]}" "$u32stream" info < "$stream" | sed -n 's/^distinct: //p' ;;
     sort_u) "${peak[@]}" bash -c 'LC_ALL=C sort -u "$1" | wc -l' sort_u "$text" ;;
     numpy_unique)
       "${peak[@]}" "$python" -c \
         "import numpy as np, sys; print(np.unique(np.fromfile(sys.argv[1], '<u4')).size)" "$array" ;;
   esac
 }
-order=(range_estimate sort_u numpy_unique)
+order=(range_estimate info sort_u numpy_unique)
 declare -A shown=(
   [range_estimate]="range-estimate < STREAM"
+  [info]="u32stream info < STREAM (its distinct line)"
   [sort_u]="LC_ALL=C sort -u TEXT \\| wc -l"
   [numpy_unique]="numpy.unique(numpy.fromfile(ARRAY, '<u4')).size"
 )
@@ -103,5 +106,6 @@ for name in "${order[@]}"; do
 done
 echo
 table case figure
+row "u32stream info / range-estimate (wall)" "$(ratio "${med[info]}" "${med[range_estimate]}")"
 row "sort -u / range-estimate (wall)" "$(ratio "${med[sort_u]}" "${med[range_estimate]}")"
 row "numpy.unique / range-estimate (wall)" "$(ratio "${med[numpy_unique]}" "${med[range_estimate]}")"
