@@ -2,7 +2,8 @@
 # check_package.sh [BUILD_DIR]: lints the manual pages, checks the Debian
 # changelog and copyright file against the project, makes the release
 # packages and checks the .deb: its control fields, its files, lintian's
-# verdict, and that the range-estimate inside it runs on the shipped example.
+# verdict (pedantic, every tag shown), its programs' hardening, and that the
+# range-estimate inside it runs on the shipped example.
 set -euo pipefail
 build=${1:-build/release}
 failed=0
@@ -49,26 +50,36 @@ for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-charact
             ./usr/share/doc/range-estimate/copyright ./usr/share/doc/range-estimate/changelog.gz \
             ./usr/share/bash-completion/completions/u32stream \
             ./usr/share/bash-completion/completions/range-characterize \
-            ./usr/share/doc/range-estimate/LICENSE ./usr/share/doc/range-estimate/README.md; do
+            ./usr/share/doc/range-estimate/README.md; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done
+# Debian's copyright file is the .deb's one licence file; the .tar.gz keeps LICENSE.
+! grep -qxF ./usr/share/doc/range-estimate/LICENSE <<< "$listing" ||
+  fail "the .deb holds LICENSE beside its copyright file"
 
-# Debian's own checks of a package: an error or a warning fails, and is shown.
-if ! tags=$(lintian --fail-on error,warning "$deb" 2>&1); then
-  fail "lintian rejects $(basename "$deb"):"
-  grep -v "running with root privileges" <<< "$tags" || true
-fi
+# Debian's own checks of a package, pedantic and informational tags
+# included: any tag at all fails, and is shown.
+tags=$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v "running with root privileges" || true)
+[ -z "$tags" ] || fail "lintian --pedantic -I finds in $(basename "$deb"):"$'\n'"$tags"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 cmp -s <(gzip -dc "$root/usr/share/doc/range-estimate/changelog.gz") packaging/changelog ||
   fail "the .deb's changelog.gz is not packaging/changelog"
+# Built hardened, as Debian's own packages are, and stripped of .comment.
+for program in "$root"/usr/bin/*; do
+  name=${program#"$root"}
+  [[ "$(readelf -d "$program")" =~ FLAGS[^$'\n']*BIND_NOW ]] || fail "$name is not linked with -z now"
+  [[ "$(readelf -lW "$program")" == *GNU_RELRO* ]] || fail "$name has no read-only relocations"
+  [[ "$(readelf -SW "$program")" != *.comment* ]] || fail "$name keeps its .comment section"
+done
 output=$("$root/usr/bin/range-estimate" < examples/three-values.u32)
 [ "$output" = $'Out: 3.00\nCorrect: 2' ] || fail "the packaged range-estimate printed '$output'"
 
-tar -tzf "$build"/packages/*.tar.gz | grep -q '/bin/range-estimate$' ||
-  fail "the .tar.gz holds no bin/range-estimate"
+archive=$(tar -tzf "$build"/packages/*.tar.gz)
+grep -q '/bin/range-estimate$' <<< "$archive" || fail "the .tar.gz holds no bin/range-estimate"
+grep -q '/share/doc/range-estimate/LICENSE$' <<< "$archive" || fail "the .tar.gz holds no LICENSE"
 
 [ "$failed" = 0 ] && echo "package check: $(basename "$deb") and its .tar.gz are sound"
 exit "$failed"
