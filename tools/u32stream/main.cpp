@@ -9,6 +9,7 @@
 #include "decimal_option.h"
 #include "quote_value.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "tool_command_line.h"
 #include "tool_platform.h"
 
@@ -216,6 +217,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   set_program_name("u32stream");
+  hold_standard_streams();
   platform::end_silently_on_broken_pipes();
   // Running out of memory is the only exception expected here; each
   // subcommand says what it could not hold, this is the last resort.
