@@ -28,14 +28,18 @@ void remove_temporary_files() {
   }
 }
 
-// Publishes `path` to the signal handler; returns its slot, or slot_count
-// when all are taken.
-std::size_t hold_for_signals(const char* path) {
+// Has the signals that end the program remove the files first, once.
+void install_clean_up() {
   static const bool installed = [] {
     platform::clean_up_on_ending_signals(remove_temporary_files);
     return true;
   }();
   (void)installed;
+}
+
+// Publishes `path` to the signal handler; returns its slot, or slot_count
+// when all are taken.
+std::size_t hold_for_signals(const char* path) {
   for (std::size_t i = 0; i < slot_count; ++i) {
     const char* empty = nullptr;
     if (temporary_paths[i].compare_exchange_strong(empty, path)) {
@@ -80,16 +84,20 @@ Problem ReplacedFile::open(const std::string& path) {
   // Another run may be writing the same file at the same time.
   constexpr unsigned attempts = 100;
   int error = EEXIST;
+  install_clean_up();
+  // A signal between making the file and publishing it would leave it.
+  platform::hold_ending_signals();
   for (unsigned attempt = 0; attempt < attempts && error == EEXIST; ++attempt) {
     temporary_ = temporary_name(target_, attempt);
     error = platform::create_new_file(temporary_.c_str(), target_.c_str(), fd_);
   }
-  if (error != 0) {
+  if (error == 0) {
+    slot_ = hold_for_signals(temporary_.c_str());
+  } else {
     temporary_.clear();
-    return failure(error);
   }
-  slot_ = hold_for_signals(temporary_.c_str());
-  return {};
+  platform::release_ending_signals();
+  return error == 0 ? Problem() : failure(error);
 }
 
 Problem ReplacedFile::finish(std::string_view bytes) {

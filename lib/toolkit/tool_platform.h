@@ -80,4 +80,10 @@ void remove_file(const char* path);
 // file-size limit fails with EFBIG instead of ending the process.
 void clean_up_on_ending_signals(void (*clean_up)());
 
+// Keeps those signals waiting, in the calling thread, from hold to
+// release (not nested): for the moment between making a file and telling
+// the clean-up about it.
+void hold_ending_signals();
+void release_ending_signals();
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The tools' platform layer on POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -185,6 +186,17 @@ void remove_file(const char* path) { (void)unlink(path); }
 namespace {
 
 void (*ending_clean_up)() = nullptr;
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+sigset_t mask_before_hold;
+
+sigset_t ending_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : ending_signals) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
 
 extern "C" void end_after_clean_up(int signal) {
   ending_clean_up();
@@ -198,14 +210,10 @@ extern "C" void end_after_clean_up(int signal) {
 
 void clean_up_on_ending_signals(void (*clean_up)()) {
   ending_clean_up = clean_up;
-  constexpr int ending[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
   // One clean-up at a time: the others wait while it runs.
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  for (const int signal : ending) {
-    sigaddset(&action.sa_mask, signal);
-  }
-  for (const int signal : ending) {
+  action.sa_mask = ending_set();
+  for (const int signal : ending_signals) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) != 0 ||
         previous.sa_handler == SIG_IGN) {
@@ -215,6 +223,15 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
     (void)sigaction(signal, &action, nullptr);
   }
   (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void hold_ending_signals() {
+  const sigset_t set = ending_set();
+  (void)pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
+}
+
+void release_ending_signals() {
+  (void)pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 }  // namespace platform

@@ -175,4 +175,8 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
   }
 }
 
+// A Windows signal handler runs in a thread of its own, not held back.
+void hold_ending_signals() {}
+void release_ending_signals() {}
+
 }  // namespace platform

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "checked_write.h"
 #include "decimal_option.h"
 #include "exit_status.h"
 #include "grid.h"
