@@ -44,10 +44,11 @@ std::string plot_script(PictureFormat format, const PlotFrame& frame,
 
 // How long gnuplot may take before it is taken for hung (it can be: under
 // a tight address-space limit it was seen to wait forever). Whatever the
-// grid, a picture has at most 7 shapes x 25 values of D; any plot took 0.02
-// to 0.11 s (SVG, PNG) on an AMD EPYC, also on one CPU and with 15 at once
-// 0.20 s at most: 10 s is 50 times the slowest, room for a machine many
-// times slower.
+// grid, a picture has at most 7 shapes x 25 values of D, and gnuplot's time
+// is mostly its start: the 1024 x 4 grid and the default one each took
+// 0.02 s (SVG) to 0.11 s (PNG) on an AMD EPYC, on one CPU as on all, 0.20 s
+// with 15 at once, and 0.9 s on that CPU emulated by qemu-x86_64, a machine
+// some 9 times slower. 10 s is 10 times the slowest of these.
 inline constexpr std::chrono::milliseconds longest_plot{10'000};
 
 // Runs gnuplot from PATH, without a shell, with `script` on its standard
