@@ -8,7 +8,8 @@
 #   plot        pictures under names with quotes and spaces
 #   no_gnuplot  a missing gnuplot is exit 1, naming its package
 #   terminal    a progress bar on a terminal's standard error, nowhere else
-#   reader_gone a reader gone before the CSV is written keeps the old one
+#   reader_gone a reader gone before the CSV is written, or SIGTERM, keeps
+#               the old one
 #   closed_streams  a closed standard output or error sends nothing into
 #               the CSV file
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
@@ -141,6 +142,22 @@ empty-stream.u32,0,,,0,0"
     [ "$status" = 141 ] || fail "exit status $status"
     [ "$(cat "$work/x.csv")" = old ] || fail "the old CSV was not kept: $(head -c 200 "$work/x.csv")"
     [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "files left: $(ls -A "$work")"
+    # So does SIGTERM in the middle of a grid that would run for minutes,
+    # once the temporary files are there.
+    "${characterize[@]}" --max-distinct 16777216 --csv "$work/x.csv" --plot "$work/x.svg" \
+      > /dev/null 2> "$work/err" &
+    running=$!
+    for _ in $(seq 200); do
+      [ -e "$work/.x.svg.tmp" ] && break
+      sleep 0.05
+    done
+    [ -e "$work/.x.csv.tmp" ] && [ -e "$work/.x.svg.tmp" ] || fail "no temporary files: $(ls -A "$work")"
+    kill -TERM "$running"
+    status=0
+    wait "$running" || status=$?
+    [ "$status" = 143 ] || fail "SIGTERM: exit status $status"
+    [ "$(cat "$work/x.csv")" = old ] || fail "SIGTERM: the old CSV was not kept"
+    [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "SIGTERM: files left: $(ls -A "$work")"
     ;;
 
   closed_streams)
