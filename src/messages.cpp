@@ -6,23 +6,43 @@
 
 namespace {
 
-// Writes `argument` on `sink` as it can be shown in single quotes on a
-// terminal (see escape_byte), at most `limit` bytes of it and "..." where
-// it was cut, through a small buffer: an argument of any length costs no
-// storage. Returns 0 or the sink's first error.
-int write_shown(TextSink& sink, std::string_view argument, std::size_t limit) {
+// How write_shown puts an argument: as it can be shown in single quotes on
+// a terminal (see escape_byte), or as one word for a POSIX shell, in single
+// quotes with each quote as '\'' and each byte outside printable ASCII still
+// \xNN, so that the line stays one line and safe to show.
+enum class Shown { quoted, shell_word };
+
+// Writes `argument` on `sink` as `how` says, at most `limit` bytes of it and
+// "..." where it was cut, through a small buffer: an argument of any length
+// costs no storage. Returns 0 or the sink's first error.
+int write_shown(TextSink& sink, std::string_view argument, std::size_t limit,
+                Shown how) {
+  const bool shell = how == Shown::shell_word;
   char chunk[256];
   std::size_t size = 0;
+  if (shell) {
+    chunk[size++] = '\'';
+  }
   const std::size_t shown = argument.size() < limit ? argument.size() : limit;
   for (std::size_t i = 0; i < shown; ++i) {
-    if (size + 4 > sizeof chunk) {
+    // Room for the byte's 4 characters and the closing quote.
+    if (size + 5 > sizeof chunk) {
       if (const int error = sink.write({chunk, size}); error != 0) {
         return error;
       }
       size = 0;
     }
-    size += escape_byte(static_cast<unsigned char>(argument[i]), true,
-                        chunk + size);
+    const auto byte = static_cast<unsigned char>(argument[i]);
+    if (shell && byte == '\'') {
+      for (const char c : {'\'', '\\', '\'', '\''}) {
+        chunk[size++] = c;
+      }
+    } else {
+      size += escape_byte(byte, !shell, chunk + size);
+    }
+  }
+  if (shell) {
+    chunk[size++] = '\'';
   }
   if (const int error = sink.write({chunk, size}); error != 0) {
     return error;
@@ -79,7 +99,7 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
   if (is_file) {
     between =
         "': the stream is read from standard input only; run "
-        "'range-estimate < ";
+        "range-estimate < ";
   } else if (argument.starts_with('-')) {
     between =
         "'; the options are --help and --version (see 'range-estimate "
@@ -90,15 +110,15 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
                           : "unexpected argument '";
   int error = sink.write(start);
   if (error == 0) {
-    error = write_shown(sink, argument, limit);
+    error = write_shown(sink, argument, limit, Shown::quoted);
   }
   if (error == 0) {
     error = sink.write(between);
   }
   if (error == 0 && is_file) {
-    error = write_shown(sink, argument, limit);
+    error = write_shown(sink, argument, limit, Shown::shell_word);
     if (error == 0) {
-      error = sink.write("' (see 'range-estimate --help')");
+      error = sink.write(" (see 'range-estimate --help')");
     }
   }
   return error;

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -108,11 +110,23 @@ ssize_t write_to_child(int fd, const void* bytes, std::size_t size) {
   return written;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What is left of the time until `deadline`, for poll: at least 1 ms until
+// it has passed, then 0.
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(
+      std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
 // Feeds `input` to the child's standard input while reading its standard
-// output and error, until it has closed both: gnuplot may write before it
-// has read everything.
-void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
-              std::vector<unsigned char>& output, std::string& errors) {
+// output and error, until it has closed both (true) or `deadline` has
+// passed (false): gnuplot may write before it has read everything.
+bool exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
+              Clock::time_point deadline, std::vector<unsigned char>& output,
+              std::string& errors) {
   (void)fcntl(in.end(1), F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
   if (input.empty()) {
@@ -123,11 +137,16 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
     pollfd fds[3] = {{in.end(1), POLLOUT, 0},
                      {out.end(0), POLLIN, 0},
                      {err.end(0), POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    const int wait = milliseconds_until(deadline);
+    if (wait == 0) {
+      return false;
+    }
+    const int ready = poll(fds, 3, wait);
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return;
+      break;
     }
     if (fds[0].revents != 0) {
       const ssize_t size = write_to_child(in.end(1), input.data() + written,
@@ -160,6 +179,22 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input,
     }
   }
   in.close_end(1);
+  return true;
+}
+
+// Waits for `child` to end until `deadline`; false when it has not.
+bool wait_until(pid_t child, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) {
+      return true;
+    }
+    if (milliseconds_until(deadline) == 0) {
+      return false;
+    }
+    // Having closed its output, gnuplot is about to exit.
+    (void)poll(nullptr, 0, 5);
+  }
 }
 
 // gnuplot's first line of complaint, without its blanks and pointers.
@@ -248,14 +283,16 @@ std::string plot_script(PictureFormat format, const PlotFrame& frame,
   return script;
 }
 
-std::optional<std::string> run_gnuplot(const std::string& script,
-                                       std::vector<unsigned char>& picture) {
+Problem run_gnuplot(const std::string& script,
+                    std::vector<unsigned char>& picture,
+                    std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
   Pipe in;
   Pipe out;
   Pipe err;
   if (!in.ok() || !out.ok() || !err.ok()) {
-    return std::string("cannot make a pipe for gnuplot: ") +
-           std::strerror(errno);
+    return Problem(std::string("cannot make a pipe for gnuplot: ") +
+                   std::strerror(errno));
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -274,26 +311,36 @@ std::optional<std::string> run_gnuplot(const std::string& script,
     if (spawn_error == ENOENT) {
       problem += "; install the package gnuplot-nox";
     }
-    return problem;
+    return Problem(problem);
   }
   in.close_end(0);
   out.close_end(1);
   err.close_end(1);
 
   std::string errors;
-  exchange(in, out, err, script, picture, errors);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (!exchange(in, out, err, script, deadline, picture, errors) ||
+      !wait_until(child, deadline, status)) {
+    (void)kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    char seconds[32];
+    (void)std::snprintf(seconds, sizeof seconds, "%g",
+                        std::chrono::duration<double>(bound).count());
+    return Problem(std::string("gnuplot had not finished after ") + seconds +
+                   " s, far longer than a plot takes; it was stopped");
   }
   if (WIFSIGNALED(status)) {
-    return "gnuplot was killed by signal " + std::to_string(WTERMSIG(status));
+    return Problem("gnuplot was killed by signal " +
+                   std::to_string(WTERMSIG(status)));
   }
   if (WEXITSTATUS(status) != 0) {
-    return "gnuplot failed with exit status " +
-           std::to_string(WEXITSTATUS(status)) + ": " + first_complaint(errors);
+    return Problem("gnuplot failed with exit status " +
+                   std::to_string(WEXITSTATUS(status)) + ": " +
+                   first_complaint(errors));
   }
   if (picture.empty()) {
-    return "gnuplot drew nothing: " + first_complaint(errors);
+    return Problem("gnuplot drew nothing: " + first_complaint(errors));
   }
-  return std::nullopt;
+  return {};
 }

@@ -1,11 +1,14 @@
 // Pictures of a grid, drawn by gnuplot.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "problem/problem.h"
 
 // A picture of estimate ÷ reference against D, drawn by gnuplot.
 
@@ -39,8 +42,18 @@ struct PlotFrame {
 std::string plot_script(PictureFormat format, const PlotFrame& frame,
                         std::span<const PlotSeries> series);
 
+// How long gnuplot may take before it is taken for hung (it can be: under
+// a tight address-space limit it was seen to wait forever). Whatever the
+// grid, a picture has at most 7 shapes x 25 values of D, and gnuplot's time
+// is mostly its start: the 1024 x 4 grid and the default one each took
+// 0.02 s (SVG) to 0.11 s (PNG) on an AMD EPYC, on one CPU as on all, 0.20 s
+// with 15 at once, and 0.9 s on that CPU emulated by qemu-x86_64, a machine
+// some 9 times slower. 10 s is 10 times the slowest of these.
+inline constexpr std::chrono::milliseconds longest_plot{10'000};
+
 // Runs gnuplot from PATH, without a shell, with `script` on its standard
-// input; its standard output becomes `picture`. Returns why it failed, or
-// nothing.
-std::optional<std::string> run_gnuplot(const std::string& script,
-                                       std::vector<unsigned char>& picture);
+// input; its standard output becomes `picture`. A gnuplot still running
+// after `bound` is ended and that is the problem reported.
+Problem run_gnuplot(const std::string& script,
+                    std::vector<unsigned char>& picture,
+                    std::chrono::milliseconds bound = longest_plot);

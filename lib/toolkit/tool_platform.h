@@ -1,9 +1,12 @@
 // What the tools need of the operating system beyond range-estimate's own
 // platform layer: filters' SIGPIPE, binary output, terminals, file lengths,
-// large zeroed tables and the CPUs to run on.
+// large zeroed tables, the CPUs to run on, the standard descriptors and the
+// files written whole under a temporary name.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -35,5 +38,52 @@ void release_pages(void* pages, std::size_t size);
 // mask, which taskset sets), at least 1; the machine's where that cannot be
 // known.
 unsigned usable_cpus();
+
+// Gives each of standard input, output and error that is closed the null
+// device, opened the other way round (input for writing, output for
+// reading), so that using it still fails as on a closed descriptor while no
+// file the program opens later can take its number and receive its text.
+// Returns 0 or the errno value of the failure.
+int hold_standard_descriptors();
+
+// Where a file written whole in place of `path` goes: `target` is `path`,
+// or the file a symbolic link there leads to, so that the link stays.
+// `replaceable` is false when something other than a regular file is there
+// (a device, a pipe, a folder), which can only be written where it is.
+void replacement_target(const std::string& path, std::string& target,
+                        bool& replaceable);
+
+// Where the last part of `path`, the file's own name, starts.
+std::size_t file_name_start(std::string_view path);
+
+// Creates `path`, which must not exist yet (EEXIST then), for writing only,
+// with the permissions of the file at `like` where there is one, else
+// those of any new file; its descriptor goes into `fd`. Returns 0 or the
+// errno value of the failure.
+int create_new_file(const char* path, const char* like, int& fd);
+// Opens `path` as it is for writing.
+int open_for_writing(const char* path, int& fd);
+// Writes all of `bytes`; returns 0 or the errno value of the failure.
+int write_file(int fd, const void* bytes, std::size_t size);
+// Closes `fd`, which is gone even when that fails.
+int close_file(int fd);
+// Renames `from` to `to`, replacing any file there in one step.
+int replace_file(const char* from, const char* to);
+// Removes `path`; safe to call from a signal handler.
+void remove_file(const char* path);
+
+// Has `clean_up` called, from a signal handler, when the process is ended by
+// a signal that would leave its work unfinished (interrupted, terminated,
+// hung up, or a write to a pipe whose reader has gone), after which the
+// signal ends the process as it would have. A signal the process ignores
+// stays ignored. `clean_up` must be async-signal-safe. A write past the
+// file-size limit fails with EFBIG instead of ending the process.
+void clean_up_on_ending_signals(void (*clean_up)());
+
+// Keeps those signals waiting, in the calling thread, from hold to
+// release (not nested): for the moment between making a file and telling
+// the clean-up about it.
+void hold_ending_signals();
+void release_ending_signals();
 
 }  // namespace tool_platform

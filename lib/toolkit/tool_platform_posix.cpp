@@ -1,4 +1,6 @@
 // The tools' platform layer on POSIX systems.
+#include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 #include "tool_platform.h"
@@ -92,6 +95,143 @@ unsigned usable_cpus() {
 #endif
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
+}
+
+int hold_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lower ones are open, so the new descriptor is this one.
+    const int held =
+        open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held < 0) {
+      return errno;
+    }
+    if (held != fd) {
+      const int error = dup2(held, fd) < 0 ? errno : 0;
+      (void)close(held);
+      if (error != 0) {
+        return error;
+      }
+    }
+  }
+  return 0;
+}
+
+void replacement_target(const std::string& path, std::string& target,
+                        bool& replaceable) {
+  target = path;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    // A link that leads nowhere is replaced itself.
+    if (char* const resolved = realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  replaceable = stat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+std::size_t file_name_start(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+int create_new_file(const char* path, const char* like, int& fd) {
+  fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat status {};
+  if (stat(like, &status) == 0 && S_ISREG(status.st_mode)) {
+    // Best effort, as cp -p: a mode this user may not set is left.
+    (void)fchmod(fd, status.st_mode & 07777);
+  }
+  return 0;
+}
+
+int open_for_writing(const char* path, int& fd) {
+  fd = open(path, O_WRONLY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
+int write_file(int fd, const void* bytes, std::size_t size) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = write(fd, next, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int close_file(int fd) {
+  // Not retried: on Linux the descriptor is gone whatever close returned.
+  return close(fd) == 0 ? 0 : errno;
+}
+
+int replace_file(const char* from, const char* to) {
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+void remove_file(const char* path) { (void)unlink(path); }
+
+namespace {
+
+void (*ending_clean_up)() = nullptr;
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+sigset_t mask_before_hold;
+
+sigset_t ending_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : ending_signals) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
+extern "C" void end_after_clean_up(int signal) {
+  ending_clean_up();
+  // Blocked while the handler runs, the signal raised again ends the process
+  // with its default action as soon as the handler returns.
+  (void)std::signal(signal, SIG_DFL);
+  (void)std::raise(signal);
+}
+
+}  // namespace
+
+void clean_up_on_ending_signals(void (*clean_up)()) {
+  ending_clean_up = clean_up;
+  // One clean-up at a time: the others wait while it runs.
+  struct sigaction action {};
+  action.sa_mask = ending_set();
+  for (const int signal : ending_signals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 ||
+        previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action.sa_handler = end_after_clean_up;
+    (void)sigaction(signal, &action, nullptr);
+  }
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void hold_ending_signals() {
+  const sigset_t set = ending_set();
+  (void)pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
+}
+
+void release_ending_signals() {
+  (void)pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 }  // namespace tool_platform

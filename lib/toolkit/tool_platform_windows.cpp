@@ -9,7 +9,10 @@
 #include <windows.h>
 
 #include <bit>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "tool_platform.h"
@@ -65,5 +68,115 @@ unsigned usable_cpus() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
 }
+
+int hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) {
+      continue;
+    }
+    const int held =
+        _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (held < 0) {
+      return errno;
+    }
+    if (held != fd) {
+      const int error = _dup2(held, fd) != 0 ? errno : 0;
+      (void)_close(held);
+      if (error != 0) {
+        return error;
+      }
+    }
+  }
+  return 0;
+}
+
+void replacement_target(const std::string& path, std::string& target,
+                        bool& replaceable) {
+  target = path;
+  struct _stat64 status {};
+  replaceable =
+      _stat64(path.c_str(), &status) != 0 || (status.st_mode & _S_IFREG) != 0;
+}
+
+std::size_t file_name_start(std::string_view path) {
+  const std::size_t end = path.find_last_of("/\\:");
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+int create_new_file(const char* path, const char* like, int& fd) {
+  (void)like;
+  fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+             _S_IREAD | _S_IWRITE);
+  return fd < 0 ? errno : 0;
+}
+
+int open_for_writing(const char* path, int& fd) {
+  fd = _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  return fd < 0 ? errno : 0;
+}
+
+int write_file(int fd, const void* bytes, std::size_t size) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const unsigned take =
+        size < (1U << 30) ? static_cast<unsigned>(size) : 1U << 30;
+    const int written = _write(fd, next, take);
+    if (written < 0) {
+      return errno;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
+
+int replace_file(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+    return 0;
+  }
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+void remove_file(const char* path) { (void)_unlink(path); }
+
+namespace {
+
+void (*ending_clean_up)() = nullptr;
+
+extern "C" void end_after_clean_up(int signal) {
+  ending_clean_up();
+  (void)std::signal(signal, SIG_DFL);
+  (void)std::raise(signal);
+}
+
+}  // namespace
+
+// Windows has no SIGPIPE nor SIGHUP, and no file-size limit to signal.
+void clean_up_on_ending_signals(void (*clean_up)()) {
+  ending_clean_up = clean_up;
+  for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) {
+    const auto previous = std::signal(signal, end_after_clean_up);
+    if (previous == SIG_IGN) {
+      (void)std::signal(signal, SIG_IGN);
+    }
+  }
+}
+
+// A Windows signal handler runs in a thread of its own, not held back.
+void hold_ending_signals() {}
+void release_ending_signals() {}
 
 }  // namespace tool_platform

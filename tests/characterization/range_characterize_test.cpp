@@ -175,13 +175,14 @@ TEST(Plot, FormatComesFromTheExtension) {
 
 TEST(Plot, GnuplotsComplaintIsPassedOn) {
   std::vector<unsigned char> picture;
-  const std::optional<std::string> problem = run_gnuplot(
+  const Problem problem = run_gnuplot(
       "set terminal svg\nset output\nplot $missing using 1:2\n", picture);
   ASSERT_TRUE(problem);
-  EXPECT_NE(problem->find("gnuplot failed with exit status 1: "),
+  EXPECT_NE(problem.text().find("gnuplot failed with exit status 1: "),
             std::string::npos)
-      << *problem;
-  EXPECT_NE(problem->find("missing"), std::string::npos) << *problem;
+      << problem.text();
+  EXPECT_NE(problem.text().find("missing"), std::string::npos)
+      << problem.text();
 }
 
 TEST(Plot, ScriptDrawsEverySeriesToStandardOutput) {
@@ -190,9 +191,9 @@ TEST(Plot, ScriptDrawsEverySeriesToStandardOutput) {
       {"outlier", {{2, 64, 60, 64}, {4, 64, 64, 64}}},
   };
   std::vector<unsigned char> picture;
-  const std::optional<std::string> problem = run_gnuplot(
+  const Problem problem = run_gnuplot(
       plot_script(PictureFormat::svg, {"a \"title\"", 4, 64}, series), picture);
-  ASSERT_FALSE(problem) << *problem;
+  ASSERT_FALSE(problem) << problem.text();
   const std::string svg(picture.begin(), picture.end());
   for (const char* text : {"<svg", "a \"title\"", "dense", "outlier"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;

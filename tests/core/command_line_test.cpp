@@ -79,8 +79,32 @@ TEST(BadArgumentText, ShowsAFileWholeInTheQuoteAndTheCommand) {
   EXPECT_EQ(bad_argument_text(path, true),
             "unexpected argument '" + shown +
                 "': the stream is read from standard input only; run "
-                "'range-estimate < " +
+                "range-estimate < '" +
                 shown + "' (see 'range-estimate --help')");
+}
+
+// The command suggested works when pasted into a POSIX shell: the name is
+// one single-quoted word, a quote in it written '\'', also where the
+// quotes fall across the pieces the message is written in.
+TEST(BadArgumentText, SuggestsAShellQuotedCommand) {
+  std::string many_quotes = "'";
+  for (int i = 0; i < 300; ++i) {
+    many_quotes += R"('\'')";
+  }
+  many_quotes += "'";
+  const std::pair<std::string, std::string> cases[] = {
+      {"a b.u32", "'a b.u32'"},
+      {"it's.u32", R"('it'\''s.u32')"},
+      {"'", R"(''\''')"},
+      {R"($(x) `y` \z)", R"('$(x) `y` \z')"},
+      {std::string(300, '\''), many_quotes},
+  };
+  for (const auto& [name, word] : cases) {
+    const std::string text = bad_argument_text(name, true);
+    EXPECT_TRUE(text.ends_with("; run range-estimate < " + word +
+                               " (see 'range-estimate --help')"))
+        << text;
+  }
 }
 
 TEST(BadArgumentText, StopsAtTheSinksFirstError) {

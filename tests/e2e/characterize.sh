@@ -8,6 +8,13 @@
 #   plot        pictures under names with quotes and spaces
 #   no_gnuplot  a missing gnuplot is exit 1, naming its package
 #   terminal    a progress bar on a terminal's standard error, nowhere else
+#   reader_gone a reader gone before the CSV is written, or SIGTERM, keeps
+#               the old one
+#   closed_streams  a closed standard output or error sends nothing into
+#               the CSV file
+#   gnuplot_hang  a gnuplot that never finishes is stopped and reported
+#   unwritable  a --plot folder that is missing fails before the work; a
+#               write past the file-size limit keeps the old files
 # A cross build's programs run under the command in $EMULATOR (words split
 # at spaces), where that is set.
 set -euo pipefail
@@ -120,6 +127,116 @@ empty-stream.u32,0,,,0,0"
       fail "no progress bar on a terminal: $(cat -v "$work/terminal")"
     "${characterize[@]}" --max-distinct 1024 --trials 2 > /dev/null 2> "$work/file"
     [ ! -s "$work/file" ] || fail "progress drawn into a file: $(cat -v "$work/file")"
+    ;;
+
+  reader_gone)
+    # A reader gone ends the run by SIGPIPE with the CSV not yet written:
+    # the file that was there stays as it was, with nothing beside it.
+    printf 'old\n' > "$work/x.csv"
+    mkfifo "$work/fifo"
+    exec 3<> "$work/fifo" 4> "$work/fifo" 3<&-
+    status=0
+    "${characterize[@]}" --max-distinct 1024 --trials 4 --csv "$work/x.csv" >&4 \
+      2> "$work/err" || status=$?
+    exec 4>&-
+    [ "$status" = 141 ] || fail "exit status $status"
+    [ "$(cat "$work/x.csv")" = old ] || fail "the old CSV was not kept: $(head -c 200 "$work/x.csv")"
+    [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "files left: $(ls -A "$work")"
+    # So does SIGTERM in the middle of a grid that would run for minutes,
+    # once the temporary files are there.
+    "${characterize[@]}" --max-distinct 16777216 --csv "$work/x.csv" --plot "$work/x.svg" \
+      > /dev/null 2> "$work/err" &
+    running=$!
+    for _ in $(seq 200); do
+      [ -e "$work/.x.svg.tmp" ] && break
+      sleep 0.05
+    done
+    [ -e "$work/.x.csv.tmp" ] && [ -e "$work/.x.svg.tmp" ] || fail "no temporary files: $(ls -A "$work")"
+    kill -TERM "$running"
+    status=0
+    wait "$running" || status=$?
+    [ "$status" = 143 ] || fail "SIGTERM: exit status $status"
+    [ "$(cat "$work/x.csv")" = old ] || fail "SIGTERM: the old CSV was not kept"
+    [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "SIGTERM: files left: $(ls -A "$work")"
+    ;;
+
+  closed_streams)
+    # A closed standard output or error is no descriptor for the CSV file to
+    # take: the table is not written into it, nor are messages.
+    "${u32stream[@]}" generate --count 10 --distinct 4 > "$work/s.u32"
+    "${characterize[@]}" --max-distinct 4 --trials 2 --csv "$work/grid.csv" > /dev/null
+    (cd "$work" && "${characterize[@]}" --csv files.csv s.u32) > /dev/null
+    expected_error="range-characterize: cannot write standard output: Bad file descriptor"
+    for mode in grid files; do
+      status=0
+      if [ "$mode" = grid ]; then
+        "${characterize[@]}" --max-distinct 4 --trials 2 --csv "$work/a.csv" >&- \
+          2> "$work/err" || status=$?
+        expected=$work/grid.csv
+      else
+        (cd "$work" && "${characterize[@]}" --csv a.csv s.u32 >&- 2> err) || status=$?
+        expected=$work/files.csv
+      fi
+      [ "$status" = 1 ] || fail "$mode, standard output closed: exit status $status"
+      [ "$(cat "$work/err")" = "$expected_error" ] || fail "$mode: standard error: $(cat "$work/err")"
+      cmp -s "$work/a.csv" "$expected" || fail "$mode: the CSV holds: $(head -c 300 "$work/a.csv")"
+      rm -f "$work/a.csv"
+    done
+    status=0
+    (cd "$work" && "${characterize[@]}" --csv c.csv /nonexistent s.u32 > out 2>&-) || status=$?
+    [ "$status" = 1 ] || fail "standard error closed: exit status $status"
+    cmp -s "$work/c.csv" "$work/files.csv" || fail "the CSV holds: $(head -c 300 "$work/c.csv")"
+    ;;
+
+  gnuplot_hang)
+    # A gnuplot that never finishes is stopped after the bound (10 s) and
+    # reported; the table and the CSV are whole, the old picture is kept.
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nexec sleep 600\n' > "$work/bin/gnuplot"
+    chmod +x "$work/bin/gnuplot"
+    "${characterize[@]}" --max-distinct 1024 --trials 4 --csv "$work/expected.csv" > "$work/expected"
+    printf 'old\n' > "$work/h.png"
+    status=0
+    PATH="$work/bin:$PATH" "${characterize[@]}" --max-distinct 1024 --trials 4 \
+      --csv "$work/h.csv" --plot "$work/h.png" > "$work/out" 2> "$work/err" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status"
+    [ "$(cat "$work/err")" = "range-characterize: gnuplot had not finished after 10 s, far longer than a plot takes; it was stopped" ] ||
+      fail "standard error: $(cat "$work/err")"
+    cmp -s "$work/out" "$work/expected" || fail "the table differs: $(cat "$work/out")"
+    cmp -s "$work/h.csv" "$work/expected.csv" || fail "the CSV differs"
+    [ "$(cat "$work/h.png")" = old ] || fail "the old picture was not kept"
+    [ "$(ls -A "$work" | paste -sd' ')" = "bin err expected expected.csv h.csv h.png out" ] ||
+      fail "files left: $(ls -A "$work")"
+    ;;
+
+  unwritable)
+    # A --plot folder that does not exist fails before the grid, which
+    # would take hours here: no table, and no CSV begun.
+    status=0
+    (cd "$work" && "${characterize[@]}" --max-distinct 16777216 --trials 65536 --csv ok.csv \
+        --plot /nonexistent/x.svg > out 2> err) || status=$?
+    [ "$status" = 1 ] || fail "exit status $status"
+    [ "$(cat "$work/err")" = "range-characterize: cannot write '/nonexistent/x.svg': No such file or directory" ] ||
+      fail "standard error: $(cat "$work/err")"
+    [ "$(ls -A "$work" | paste -sd' ')" = "err out" ] && [ ! -s "$work/out" ] ||
+      fail "files made: $(ls -A "$work"), standard output: $(cat "$work/out")"
+    # Past the file-size limit (8 KiB) a write fails and is reported: the
+    # files that were there stay whole, with no part-written one beside.
+    rm "$work/err" "$work/out"
+    for name in big.csv big.png; do
+      printf 'old\n' > "$work/$name"
+      status=0
+      option=--csv
+      [ "$name" = big.png ] && option=--plot
+      (cd "$work" && ulimit -f 8 &&
+        "${characterize[@]}" --max-distinct 1024 --trials 4 "$option" "$name" > /dev/null 2> err) ||
+        status=$?
+      [ "$status" = 1 ] || fail "$name over the limit: exit status $status"
+      [ "$(cat "$work/err")" = "range-characterize: cannot write '$name': File too large" ] ||
+        fail "$name over the limit: standard error: $(cat "$work/err")"
+      [ "$(cat "$work/$name")" = old ] || fail "$name over the limit: the old file was not kept"
+    done
+    [ "$(ls -A "$work" | paste -sd' ')" = "big.csv big.png err" ] || fail "files left: $(ls -A "$work")"
     ;;
 
   *) echo "characterize.sh: unknown check $check" >&2; exit 2 ;;

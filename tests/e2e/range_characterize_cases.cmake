@@ -87,19 +87,18 @@ outlier           1     64  skipped: outlier needs at least 2 distinct values
 clusters4         1     64  skipped: clusters4 needs at least 4 distinct values
 "
   STATUS 1 ERROR "cannot write '/dev/full': No space left on device")
+# A picture that cannot be written fails before the grid, which would run
+# for hours here, and the table it would have come after is not printed.
 range_characterize_case(NAME plot_unwritable
-  ARGS --max-distinct 1 --trials 1 --ratio 1 --shapes dense --plot /nonexistent/p.svg
-  EXPECT "estimate / reference over 1 trial a row, 1 value per distinct value, seed 1
-shape  distinct  count  median    p5   p95   max
-dense         1      1    1.00  1.00  1.00  1.00
-"
+  ARGS --max-distinct 16777216 --trials 65536 --plot /nonexistent/p.svg
   STATUS 1 ERROR "cannot write '/nonexistent/p.svg': No such file or directory")
 
-set(checks rebuild jobs files plot terminal)
+set(checks rebuild jobs files plot terminal reader_gone gnuplot_hang unwritable)
 # Under qemu-user a program that cannot be started is seen as one that
-# exited with status 127, not as a failed start, so this check is native.
+# exited with status 127, not as a failed start, so this check is native;
+# and the emulator's own files may take a closed standard descriptor.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  list(APPEND checks no_gnuplot)
+  list(APPEND checks no_gnuplot closed_streams)
 endif()
 foreach(check IN LISTS checks)
   add_test(NAME range-characterize.${check}

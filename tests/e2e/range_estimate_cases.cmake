@@ -72,7 +72,7 @@ range_estimate_case(NAME unknown_option ARGS --verbose INPUT "${any_stream}" STA
 range_estimate_case(NAME unexpected_argument ARGS stream.u32 INPUT "${any_stream}" STATUS 2
   ERROR "unexpected argument 'stream.u32': .*standard input.*see 'range-estimate --help'")
 range_estimate_case(NAME file_argument ARGS ${example} INPUT "${any_stream}" STATUS 2
-  ERROR "unexpected argument '.*three-values.u32'.* run 'range-estimate < .*three-values.u32'")
+  ERROR "unexpected argument '.*three-values.u32'.* run range-estimate < '.*three-values.u32' \\(see")
 range_estimate_case(NAME argument_after_help ARGS --help extra INPUT "${any_stream}" STATUS 2
   ERROR "unexpected argument 'extra'")
 range_estimate_case(NAME two_arguments ARGS ${example} ${example} INPUT "${any_stream}"
@@ -84,7 +84,36 @@ set(long_folder ${CMAKE_CURRENT_BINARY_DIR}/a-folder-whose-name-is-long-enough-t
 file(WRITE ${long_folder}/stream.u32 "")
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" long_pattern "${long_folder}/stream.u32")
 range_estimate_case(NAME long_file_argument ARGS ${long_folder}/stream.u32 INPUT "${any_stream}"
-  STATUS 2 ERROR "unexpected argument '${long_pattern}': .* run 'range-estimate < ${long_pattern}' \\(see 'range-estimate --help'\\)$")
+  STATUS 2 ERROR "unexpected argument '${long_pattern}': .* run range-estimate < '${long_pattern}' \\(see 'range-estimate --help'\\)$")
+# The command suggested for a file is one a POSIX shell runs as it is: the
+# name single-quoted, a quote in it as '\''. Each name is given relative to
+# the folder the case runs in, and pasted there into sh.
+set(named_folder ${CMAKE_CURRENT_BINARY_DIR}/named-streams)
+foreach(row IN ITEMS "spaced|a b.u32|a b.u32" "quoted|it's.u32|it'\\\\''s.u32")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 file)
+  list(GET row 2 word)
+  file(MAKE_DIRECTORY ${named_folder})
+  file(COPY_FILE ${example} "${named_folder}/${file}")
+  string(REGEX REPLACE "'" "\\\\\\\\x27" quoted_name "${file}")
+  range_estimate_case(NAME ${name}_file_argument ARGS "${named_folder}/${file}"
+    INPUT "${any_stream}" STATUS 2
+    ERROR "unexpected argument '.*/named-streams/${quoted_name}': .* run range-estimate < '.*/named-streams/${word}' \\(see 'range-estimate --help'\\)$")
+  if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME range-estimate.${name}_suggestion_runs
+      COMMAND sh -c [[
+        message=$("$0" "$1" 2>&1 < /dev/null) && exit 1
+        command=${message#*; run }
+        command=${command% (see *}
+        answer=$(PATH=$(dirname "$0"):$PATH; eval "$command") &&
+          [ "$answer" = "$(printf 'Out: 3.00\nCorrect: 2')" ] ||
+          { echo "'$command' gave: $answer"; exit 1; }
+      ]] $<TARGET_FILE:range-estimate> "${file}")
+    set_tests_properties(range-estimate.${name}_suggestion_runs PROPERTIES
+      WORKING_DIRECTORY ${named_folder} TIMEOUT 60 LABELS e2e)
+  endif()
+endforeach()
 
 # A 5-value stream cut at every byte offset fails; whole, it succeeds.
 set(five_values "050000000a000000140000001e000000280000003200000005000000")

@@ -5,11 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "checked_write.h"
 #include "decimal_option.h"
 #include "exit_status.h"
 #include "grid.h"
@@ -18,8 +19,10 @@
 #include "plot.h"
 #include "progress.h"
 #include "quote_value.h"
+#include "replaced_file.h"
 #include "report.h"
 #include "results.h"
+#include "standard_streams.h"
 #include "stream_decoder.h"
 #include "team.h"
 #include "text_table.h"
@@ -32,49 +35,26 @@ constexpr std::uint32_t largest_max_distinct = std::uint32_t{1} << 24;
 constexpr std::uint32_t most_trials = 1U << 16;
 constexpr unsigned most_jobs = 1024;
 
-// A file this program writes, written whole and checked when closed. The
-// CSV file is opened before the work starts, so that a bad name fails at
-// once.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (file_ != nullptr) {
-      (void)std::fclose(file_);
+// Reports `problem`, if there is one; true when there was.
+bool reported(const Problem& problem) {
+  if (problem) {
+    report("%s", problem.text().c_str());
+  }
+  return static_cast<bool>(problem);
+}
+
+// The files the run writes, each made ready before any work is done, so
+// that a name that cannot be written fails at once.
+bool open_outputs(
+    std::initializer_list<std::pair<ReplacedFile*, const std::string*>>
+        outputs) {
+  for (const auto& [file, path] : outputs) {
+    if (!path->empty() && reported(file->open(*path))) {
+      return false;
     }
   }
-
-  bool open(const std::string& path) {
-    path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr || fail();
-  }
-  [[nodiscard]] bool is_open() const { return file_ != nullptr; }
-
-  // Writes `text` and closes the file; false, after reporting why, if
-  // anything failed.
-  bool finish(std::string_view text) {
-    int error = checked_write(file_, text.data(), text.size());
-    const int close_error = checked_close(file_);
-    file_ = nullptr;
-    if (error == 0) {
-      error = close_error;
-    }
-    return error == 0 || fail(error);
-  }
-
- private:
-  bool fail(int error = errno) const {
-    report("cannot write %s: %s", quote_value(path_).c_str(),
-           estimate_platform::error_text(error));
-    return false;
-  }
-
-  std::string path_;
-  std::FILE* file_ = nullptr;
-};
+  return true;
+}
 
 // The exit status to end with, given how the run went so far and how the
 // write of standard output went (an errno value, 0 for none), reported.
@@ -84,8 +64,9 @@ int finish_standard_output(int status, int write_error) {
 
 int run_grid_mode(const GridOptions& options, unsigned jobs,
                   const std::string& csv_path, const std::string& plot_path) {
-  OutputFile csv;
-  if (!csv_path.empty() && !csv.open(csv_path)) {
+  ReplacedFile csv;
+  ReplacedFile plot;
+  if (!open_outputs({{&csv, &csv_path}, {&plot, &plot_path}})) {
     return exit_failure;
   }
   std::vector<Cell> cells = plan_grid(options);
@@ -105,10 +86,10 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
 
   int status = exit_success;
   const int write_error = write_standard_output(grid_table(options, cells));
-  if (csv.is_open() && !csv.finish(grid_csv(cells))) {
+  if (csv.is_open() && reported(csv.finish(grid_csv(cells)))) {
     status = exit_failure;
   }
-  if (!plot_path.empty()) {
+  if (plot.is_open()) {
     const PlotFrame frame{
         "Range estimate ÷ reference: median and 5–95% band over " +
             counted(options.trials, "trial") + ", " +
@@ -116,17 +97,11 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
         static_cast<double>(options.max_distinct),
         static_cast<double>(options.ratio)};
     std::vector<unsigned char> picture;
-    const std::optional<std::string> problem =
-        run_gnuplot(plot_script(*picture_format(plot_path), frame,
-                                grid_plot_series(options, cells)),
-                    picture);
-    OutputFile file;
-    if (problem) {
-      report("%s", problem->c_str());
-      status = exit_failure;
-    } else if (!file.open(plot_path) ||
-               !file.finish({reinterpret_cast<const char*>(picture.data()),
-                             picture.size()})) {
+    if (reported(run_gnuplot(plot_script(*picture_format(plot_path), frame,
+                                         grid_plot_series(options, cells)),
+                             picture)) ||
+        reported(plot.finish(
+            {reinterpret_cast<const char*>(picture.data()), picture.size()}))) {
       status = exit_failure;
     }
   }
@@ -135,8 +110,8 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
 
 int run_file_mode(const std::vector<std::string>& paths,
                   const std::string& csv_path) {
-  OutputFile csv;
-  if (!csv_path.empty() && !csv.open(csv_path)) {
+  ReplacedFile csv;
+  if (!open_outputs({{&csv, &csv_path}})) {
     return exit_failure;
   }
   int status = exit_success;
@@ -170,7 +145,7 @@ int run_file_mode(const std::vector<std::string>& paths,
     }
   }
   const int write_error = write_standard_output(file_table(results));
-  if (csv.is_open() && !csv.finish(file_csv(results))) {
+  if (csv.is_open() && reported(csv.finish(file_csv(results)))) {
     status = exit_failure;
   }
   return finish_standard_output(status, write_error);
@@ -338,6 +313,7 @@ std::vector<Option> option_table() {
 
 int main(int argc, char** argv) {
   set_program_name("range-characterize");
+  hold_standard_streams();
   // Like any filter, it ends silently when its reader goes away; a gnuplot
   // that dies early is reported instead (see run_gnuplot).
   tool_platform::end_silently_on_broken_pipes();

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "tool_command_line.h"
 #include "tool_platform.h"
 
@@ -209,6 +210,7 @@ const std::vector<Command>& subcommands() {
 
 int main(int argc, char** argv) {
   set_program_name("u32stream");
+  hold_standard_streams();
   tool_platform::end_silently_on_broken_pipes();
   // Running out of memory is the only exception expected here; each
   // subcommand says what it could not hold, this is the last resort.

@@ -1,0 +1,16 @@
+// The standard descriptors, held before a tool opens any file.
+#include "standard_streams.h"
+
+#include <cstdlib>
+
+#include "exit_status.h"
+#include "report.h"
+#include "tool_platform.h"
+
+void hold_standard_streams() {
+  if (const int error = platform::hold_standard_descriptors(); error != 0) {
+    report("cannot open the null device for a closed standard stream: %s",
+           platform::error_text(error));
+    std::exit(exit_failure);
+  }
+}
