@@ -23,7 +23,7 @@ static_assert(std::atomic<const char*>::is_always_lock_free,
 void remove_temporary_files() {
   for (std::atomic<const char*>& slot : temporary_paths) {
     if (const char* const path = slot.load()) {
-      platform::remove_file(path);
+      tool_platform::remove_file(path);
     }
   }
 }
@@ -31,7 +31,7 @@ void remove_temporary_files() {
 // Has the signals that end the program remove the files first, once.
 void install_clean_up() {
   static const bool installed = [] {
-    platform::clean_up_on_ending_signals(remove_temporary_files);
+    tool_platform::clean_up_on_ending_signals(remove_temporary_files);
     return true;
   }();
   (void)installed;
@@ -60,7 +60,7 @@ void release_for_signals(std::size_t slot) {
 // NAME is cut so that the whole stays within the usual 255-byte limit.
 std::string temporary_name(const std::string& target, unsigned attempt) {
   constexpr std::size_t longest_name = 240;
-  const std::size_t start = platform::file_name_start(target);
+  const std::size_t start = tool_platform::file_name_start(target);
   std::string name = target.substr(0, start) + ".";
   name.append(target, start, longest_name);
   name += ".tmp";
@@ -76,9 +76,9 @@ Problem ReplacedFile::open(const std::string& path) {
   abandon();
   path_ = path;
   bool replaceable = false;
-  platform::replacement_target(path, target_, replaceable);
+  tool_platform::replacement_target(path, target_, replaceable);
   if (!replaceable) {
-    const int error = platform::open_for_writing(target_.c_str(), fd_);
+    const int error = tool_platform::open_for_writing(target_.c_str(), fd_);
     return error == 0 ? Problem() : failure(error);
   }
   // Another run may be writing the same file at the same time.
@@ -86,29 +86,30 @@ Problem ReplacedFile::open(const std::string& path) {
   int error = EEXIST;
   install_clean_up();
   // A signal between making the file and publishing it would leave it.
-  platform::hold_ending_signals();
+  tool_platform::hold_ending_signals();
   for (unsigned attempt = 0; attempt < attempts && error == EEXIST; ++attempt) {
     temporary_ = temporary_name(target_, attempt);
-    error = platform::create_new_file(temporary_.c_str(), target_.c_str(), fd_);
+    error = tool_platform::create_new_file(temporary_.c_str(), target_.c_str(),
+                                           fd_);
   }
   if (error == 0) {
     slot_ = hold_for_signals(temporary_.c_str());
   } else {
     temporary_.clear();
   }
-  platform::release_ending_signals();
+  tool_platform::release_ending_signals();
   return error == 0 ? Problem() : failure(error);
 }
 
 Problem ReplacedFile::finish(std::string_view bytes) {
-  int error = platform::write_file(fd_, bytes.data(), bytes.size());
-  const int close_error = platform::close_file(fd_);
+  int error = tool_platform::write_file(fd_, bytes.data(), bytes.size());
+  const int close_error = tool_platform::close_file(fd_);
   fd_ = -1;
   if (error == 0) {
     error = close_error;
   }
   if (error == 0 && !temporary_.empty()) {
-    error = platform::replace_file(temporary_.c_str(), target_.c_str());
+    error = tool_platform::replace_file(temporary_.c_str(), target_.c_str());
     if (error == 0) {
       // Only now: a signal before the rename still finds the file to
       // remove, and one after it finds nothing under that name.
@@ -122,11 +123,11 @@ Problem ReplacedFile::finish(std::string_view bytes) {
 
 void ReplacedFile::abandon() {
   if (fd_ >= 0) {
-    (void)platform::close_file(fd_);
+    (void)tool_platform::close_file(fd_);
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    platform::remove_file(temporary_.c_str());
+    tool_platform::remove_file(temporary_.c_str());
     release_for_signals(slot_);
     temporary_.clear();
   }
@@ -134,5 +135,5 @@ void ReplacedFile::abandon() {
 
 Problem ReplacedFile::failure(int error) const {
   return Problem("cannot write " + quote_value(path_) + ": " +
-                 platform::error_text(error));
+                 estimate_platform::error_text(error));
 }

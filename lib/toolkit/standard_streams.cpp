@@ -8,9 +8,10 @@
 #include "tool_platform.h"
 
 void hold_standard_streams() {
-  if (const int error = platform::hold_standard_descriptors(); error != 0) {
+  if (const int error = tool_platform::hold_standard_descriptors();
+      error != 0) {
     report("cannot open the null device for a closed standard stream: %s",
-           platform::error_text(error));
+           estimate_platform::error_text(error));
     std::exit(exit_failure);
   }
 }
