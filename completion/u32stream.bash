@@ -1,13 +1,40 @@
 # bash completion for u32stream: its subcommands, their options, and the
 # values of --order, --layout, --input and --output.
 
+# _u32stream_meant WORD OPTION...: the option WORD stands for, as u32stream
+# takes it: the option itself, or the one option it is a prefix of.
+_u32stream_meant() {
+  local word=$1 option found=""
+  shift
+  [[ $word == --?* ]] || return
+  for option; do
+    if [[ $option == "$word" ]]; then
+      echo "$option"
+      return
+    fi
+    if [[ $option == "$word"* ]]; then
+      [[ -n $found ]] && return
+      found=$option
+    fi
+  done
+  echo "$found"
+}
+
 _u32stream() {
   local cur prev words cword split
   # -n : keeps "clusters:C" one word, the value of --layout, where readline
   # would make it three: "clusters", ":" and "C".
   _init_completion -s -n : || return
 
-  case $prev in
+  local options=""
+  case ${words[1]} in
+    encode) options='--reference --input' ;;
+    decode) options='--output' ;;
+    generate) options='--count --distinct --min --max --seed --order --layout' ;;
+    info) options='--check' ;;
+  esac
+  # shellcheck disable=SC2086 # the options are words
+  case $(_u32stream_meant "$prev" $options) in
     --order)
       mapfile -t COMPREPLY < <(compgen -W 'random sorted runs' -- "$cur")
       return
@@ -39,20 +66,15 @@ _u32stream() {
     fi
     return
   fi
+  [[ -n $options ]] || return
 
-  local options
-  case ${words[1]} in
-    encode) options='--reference --input' ;;
-    decode) options='--output' ;;
-    generate) options='--count --distinct --min --max --seed --order --layout' ;;
-    info) options='--check' ;;
-    *) return ;;
-  esac
-  # Each option is taken once; those already on the line are not offered.
+  # Each option is taken once, however short it was written; those already
+  # on the line are not offered.
   local i word
   for ((i = 2; i < cword; i++)); do
-    word=${words[i]%%=*}
-    [[ $word == --* ]] && options=" $options " && options=${options/ $word / }
+    # shellcheck disable=SC2086 # the options are words
+    word=$(_u32stream_meant "${words[i]%%=*}" $options)
+    [[ -n $word ]] && options=" $options " && options=${options/ $word / }
   done
   mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
 }

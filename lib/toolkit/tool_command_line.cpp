@@ -3,7 +3,6 @@
 
 #include <getopt.h>
 
-
 #include "command_help.h"
 #include "output_writer.h"
 #include "quote_value.h"
@@ -99,7 +98,8 @@ class Parse {
     longs_.push_back({nullptr, 0, nullptr, 0});
   }
 
-  UsageProblem run(int& next) {
+  // The problem's words end by pointing at the right --help.
+  Problem run(int& next) {
     parsed_ = ParsedOptions(command_);
     // 0 starts getopt afresh, with glibc's and mingw-w64's alike.
     optind = 0;
@@ -109,19 +109,25 @@ class Parse {
       const int code =
           getopt_long(argc_, argv_, short_options, longs_.data(), &index);
       if (code == -1) {
-        return rest(next);
+        return hinted(rest(next));
       }
-      UsageProblem problem = take(code, index);
-      if (problem.problem || stopped_) {
+      if (Problem problem = take(code, index); problem || stopped_) {
         next = optind;
-        return problem;
+        return hinted(std::move(problem));
       }
     }
   }
 
  private:
+  Problem hinted(Problem problem) const {
+    if (!problem || about_ == nullptr) {
+      return problem;
+    }
+    return Problem(problem.text() + help_hint(*about_));
+  }
+
   // What follows the options, "--" and what comes after it included.
-  UsageProblem rest(int& next) {
+  Problem rest(int& next) {
     next = argc_;
     if (parsed_.answer != ParsedOptions::Answer::none) {
       return {};
@@ -134,10 +140,10 @@ class Parse {
     for (int i = optind; i < argc_; ++i) {
       parsed_.operands.emplace_back(argv_[i]);
     }
-    return {finish(), &command_};
+    return finish();
   }
 
-  UsageProblem take(int code, int index) {
+  Problem take(int code, int index) {
     if (code == help_code || code == version_code) {
       return answer(code, index);
     }
@@ -151,20 +157,18 @@ class Parse {
       return {};
     }
     if (code >= first_option) {
-      return {take_option(static_cast<std::size_t>(code - first_option)),
-              &command_};
+      return take_option(static_cast<std::size_t>(code - first_option));
     }
     // glibc says '?' and mingw-w64 ':' for a value given to an option
     // that takes none.
     if (takes_no_value(optopt)) {
-      return {value_given(), &command_};
+      return value_given();
     }
     if (code == ':') {
       const Option& option = option_of(optopt);
-      return {Problem(std::string(option.name) +
-                      ": the value is missing; expected " +
-                      std::string(option.value_name)),
-              &command_};
+      return Problem(std::string(option.name) +
+                     ": the value is missing; expected " +
+                     std::string(option.value_name));
     }
     return unknown_option();
   }
@@ -186,16 +190,16 @@ class Parse {
   }
 
   // --help, -h or --version: the first is answered, a second refused.
-  UsageProblem answer(int code, int index) {
+  Problem answer(int code, int index) {
     const std::string given =
         index < 0
             ? "-h"
             : "--" + std::string(longs_[static_cast<std::size_t>(index)].name);
     if (parsed_.answer != ParsedOptions::Answer::none) {
-      return {
-          Problem(std::string(
-              two_options_text(command_.name, first_answer_, given).view())),
-          nullptr};
+      // range-estimate's words, which point at the --help themselves.
+      about_ = nullptr;
+      return Problem(std::string(
+          two_options_text(command_.name, first_answer_, given).view()));
     }
     first_answer_ = given;
     parsed_.answer = code == help_code ? ParsedOptions::Answer::help
@@ -239,26 +243,25 @@ class Parse {
   }
 
   // getopt_long's '?' for a name it does not know or cannot tell.
-  UsageProblem unknown_option() {
+  Problem unknown_option() {
     const std::string_view given = argv_[optind - 1];
     const std::string shown =
         optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
                     : std::string(given.substr(0, given.find('=')));
     const std::vector<std::string_view> names = meant(command_, shown);
     if (optopt == 0 && names.size() > 1) {
-      return {Problem("ambiguous option " + quote_value(shown) +
-                      ": it could be " + listed(names)),
-              &command_};
+      return Problem("ambiguous option " + quote_value(shown) +
+                     ": it could be " + listed(names));
     }
     if (!command_.subcommands.empty()) {
       return before_subcommand(shown);
     }
-    return {Problem("unknown option " + quote_value(shown)), &command_};
+    return Problem("unknown option " + quote_value(shown));
   }
 
   // An option given before the subcommand: where it belongs, when a
   // subcommand named after it has it.
-  UsageProblem before_subcommand(const std::string& shown) const {
+  Problem before_subcommand(const std::string& shown) {
     for (int i = optind; i < argc_; ++i) {
       const Command* subcommand = find_subcommand(command_, argv_[i]);
       if (subcommand != nullptr && meant(*subcommand, shown).size() == 1) {
@@ -267,13 +270,12 @@ class Parse {
         problem += "': ";
         problem += subcommand->name;
         problem += " " + shown + " ...";
-        return {Problem(problem), subcommand};
+        about_ = subcommand;
+        return Problem(problem);
       }
     }
-    return {
-        Problem("unknown option " + quote_value(shown) +
-                " before the subcommand; " + expected_subcommands(command_)),
-        &command_};
+    return Problem("unknown option " + quote_value(shown) +
+                   " before the subcommand; " + expected_subcommands(command_));
   }
 
   // What the whole line lacks or has too much of.
@@ -305,32 +307,24 @@ class Parse {
   std::vector<option> longs_;
   std::string first_answer_;
   bool stopped_ = false;
+  // Whose --help a problem points at; none when its words already do.
+  const Command* about_ = &command_;
 };
 
 // The subcommand the program's parse stopped at, or why there is none.
-UsageProblem choose_subcommand(const Command& program,
-                               const ParsedOptions& parsed,
-                               const Command*& subcommand) {
+Problem choose_subcommand(const Command& program, const ParsedOptions& parsed,
+                          const Command*& subcommand) {
   if (parsed.operands.empty()) {
-    return {Problem("no subcommand; " + expected_subcommands(program)),
-            &program};
+    return Problem("no subcommand; " + expected_subcommands(program) +
+                   help_hint(program));
   }
   const std::string& name = parsed.operands.front();
   subcommand = find_subcommand(program, name);
   if (subcommand == nullptr) {
-    return {Problem("unknown subcommand " + quote_value(name) + "; " +
-                    expected_subcommands(program)),
-            &program};
+    return Problem("unknown subcommand " + quote_value(name) + "; " +
+                   expected_subcommands(program) + help_hint(program));
   }
   return {};
-}
-
-int report_usage(const UsageProblem& usage) {
-  if (usage.about == nullptr) {
-    report("%s", usage.problem.text().c_str());
-    return exit_usage;
-  }
-  return usage_error(*usage.about, usage.problem);
 }
 
 int answer(const ParsedOptions& parsed) {
@@ -352,27 +346,28 @@ int usage_error(const Command& command, const Problem& problem) {
   return exit_usage;
 }
 
-UsageProblem parse_arguments(const Command& command, int argc, char** argv,
-                             ParsedOptions& parsed, int& next) {
+Problem parse_arguments(const Command& command, int argc, char** argv,
+                        ParsedOptions& parsed, int& next) {
   return Parse(command, argc, argv, parsed).run(next);
 }
 
 int run_command_line(const Command& program, int argc, char** argv) {
   ParsedOptions parsed;
   int next = argc;
-  UsageProblem usage = parse_arguments(program, argc, argv, parsed, next);
+  Problem problem = parse_arguments(program, argc, argv, parsed, next);
   const Command* command = &program;
-  if (!usage.problem && parsed.answer == ParsedOptions::Answer::none &&
+  if (!problem && parsed.answer == ParsedOptions::Answer::none &&
       !program.subcommands.empty()) {
-    usage = choose_subcommand(program, parsed, command);
-    if (!usage.problem) {
+    problem = choose_subcommand(program, parsed, command);
+    if (!problem) {
       // The subcommand's name stands where getopt wants the command's.
-      usage = parse_arguments(*command, argc - next + 1, argv + next - 1,
-                              parsed, next);
+      problem = parse_arguments(*command, argc - next + 1, argv + next - 1,
+                                parsed, next);
     }
   }
-  if (usage.problem) {
-    return report_usage(usage);
+  if (problem) {
+    report("%s", problem.text().c_str());
+    return exit_usage;
   }
   if (parsed.answer != ParsedOptions::Answer::none) {
     return answer(parsed);

@@ -15,21 +15,15 @@ std::string help_hint(const Command& command);
 // Reports "<problem> (see ... --help)" and returns exit_usage.
 int usage_error(const Command& command, const Problem& problem);
 
-// What a parse found wrong, and whose --help it points at; `about` is
-// nullptr when the words already say where to look.
-struct UsageProblem {
-  Problem problem;
-  const Command* about = nullptr;
-};
-
 // Parses argv (argv[0] the command's own name) by `command`'s table into
 // `parsed`, the way coreutils' programs do: unique prefixes of long
 // options, "--name=value" and "--name value", "-h", "--" and operands
 // among the options; each option at most once. A command with subcommands
 // stops at its first operand, the subcommand's name, and leaves in `next`
-// the index of the argument after it (argc otherwise).
-UsageProblem parse_arguments(const Command& command, int argc, char** argv,
-                             ParsedOptions& parsed, int& next);
+// the index of the argument after it (argc otherwise). A problem's words
+// end by pointing at the right --help.
+Problem parse_arguments(const Command& command, int argc, char** argv,
+                        ParsedOptions& parsed, int& next);
 
 // The whole front end of a program: parses its command line (down to its
 // subcommand, if it has them), answers --help and --version on standard

@@ -111,6 +111,13 @@ u32stream decode --|--output --help
 u32stream decode --output r|raw
 u32stream info |--check --help
 u32stream bogus --|
+u32stream generate --ord |random sorted runs
+u32stream generate --lay=o|outlier
+u32stream generate --cou 5 --o=runs --|--distinct --min --max --seed --layout --help
+u32stream generate --m|--min --max
+u32stream encode --inp |text raw
+u32stream encode --ref |
+u32stream info --ch |--help
 range-characterize --sh|--shapes
 range-characterize --shapes |$all_shapes
 range-characterize --shapes sp|spread2 spread16 spread256
@@ -121,6 +128,9 @@ range-characterize --shapes=full,f|
 range-characterize --t|--trials
 range-characterize --|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --help --version
 range-characterize --max-distinct |
+range-characterize --sha |$all_shapes
+range-characterize --pl=g|grid.svg grid.png
+range-characterize --tr |
 range-characterize --jobs=|
 range-characterize |streams grid.svg grid.png notes.txt
 range-characterize streams/|streams/a.u32 streams/b.u32

@@ -191,7 +191,7 @@ u32stream_case(NAME subcommand_error_points_at_its_help ARGS decode extra STATUS
   ERROR "unexpected argument 'extra' \\(see 'u32stream decode --help'\\)$")
 u32stream_case(NAME subcommand_help_full_output ARGS generate --help STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device$")
-# The project's own words for what CLI11 would say in its own.
+# The project's own words for what getopt_long finds wrong.
 set(encode_hint "\\(see 'u32stream encode --help'\\)$")
 u32stream_case(NAME unexpected_arguments_in_order ARGS encode -- --reference 5 STATUS 2
   ERROR "unexpected arguments '--reference', '5' ${encode_hint}")

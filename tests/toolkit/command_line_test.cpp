@@ -64,10 +64,19 @@ std::string outcome(const Command& command, std::vector<std::string> args) {
   argv.push_back(nullptr);
   ParsedOptions parsed;
   int next = 0;
-  const UsageProblem usage = parse_arguments(
+  const Problem problem = parse_arguments(
       command, static_cast<int>(args.size()), argv.data(), parsed, next);
-  if (usage.problem) {
-    return "problem: " + usage.problem.text();
+  if (problem) {
+    // Every problem points at a --help; the command's own goes unsaid
+    // here, another's is shown.
+    std::string text = problem.text();
+    const std::string hint = help_hint(command);
+    if (text.ends_with(hint)) {
+      text.resize(text.size() - hint.size());
+    } else if (!text.ends_with(" --help')")) {
+      text += " [no hint]";
+    }
+    return "problem: " + text;
   }
   std::string line;
   if (parsed.answer != ParsedOptions::Answer::none) {
@@ -205,10 +214,9 @@ TEST(CommandLine, AnswersHelpAndVersionAlone) {
                  {{"--bogus", "--help"}, "problem: unknown option '--bogus'"},
                  {{"--help", "--version"},
                   "problem: '--version' after '--help': give "
-                  "one option alone (see 'tool sample --help')"},
+                  "one option alone"},
                  {{"-h", "--help"},
-                  "problem: '--help' after '-h': give one option alone "
-                  "(see 'tool sample --help')"},
+                  "problem: '--help' after '-h': give one option alone"},
              });
 }
 
@@ -222,20 +230,23 @@ const Command& program() {
 }
 
 TEST(CommandLine, StopsAtTheSubcommand) {
-  check_rows(program(),
-             {
-                 {{}, " next 1"},
-                 {{"run", "--fast", "x"}, " [run] next 2"},
-                 {{"--", "run", "--fast"}, " [run] next 3"},
-                 {{"--help", "run"}, "help next 3"},
-                 {{"--fast", "run"},
-                  "problem: '--fast' belongs after 'run': tool run --fast ..."},
-                 {{"--fa", "x", "run"},
-                  "problem: '--fa' belongs after 'run': tool run --fa ..."},
-                 {{"--slow", "run"},
-                  "problem: unknown option '--slow' before the "
-                  "subcommand; expected run or sample"},
-             });
+  check_rows(
+      program(),
+      {
+          {{}, " next 1"},
+          {{"run", "--fast", "x"}, " [run] next 2"},
+          {{"--", "run", "--fast"}, " [run] next 3"},
+          {{"--help", "run"}, "help next 3"},
+          {{"--fast", "run"},
+           "problem: '--fast' belongs after 'run': tool run --fast ... (see "
+           "'tool run --help')"},
+          {{"--fa", "x", "run"},
+           "problem: '--fa' belongs after 'run': tool run --fa ... (see 'tool "
+           "run --help')"},
+          {{"--slow", "run"},
+           "problem: unknown option '--slow' before the "
+           "subcommand; expected run or sample"},
+      });
 }
 
 TEST(CommandLine, SubcommandsTakeNoOperandsUnlessTheySayThey) {
