@@ -216,17 +216,15 @@ void DistinctCounter::hold_all(
 }
 
 std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
-  if (held_in_bitmap_ || held_.values() <= block_capacity) {
-    // The bitmap's count, or a few values sorted in the block, which is
-    // had already: nothing more to allocate.
+  if (held_in_bitmap_) {
+    // Marked in the bitmap already: nothing more to allocate.
     if (ready) {
       ready();
     }
-    for (std::size_t index = 0; index < held_.spans(); ++index) {
-      add(held_.grouped(index));
-    }
-    held_.clear();
     return count();
+  }
+  if (held_.values() <= block_capacity) {
+    return count_few_held(ready);
   }
   // Every thread of the team: the groups are read in order, and each
   // core's caches and memory requests add to the pace.
@@ -257,4 +255,23 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
     distinct += added;
   }
   return distinct;
+}
+
+std::uint64_t DistinctCounter::count_few_held(
+    const std::function<void()>& ready) {
+  // Few enough to sort: the room is had before `ready`, so that nothing
+  // fails after it.
+  std::vector<std::uint32_t> sorted(static_cast<std::size_t>(held_.values()));
+  if (ready) {
+    ready();
+  }
+  auto end = sorted.begin();
+  for (std::size_t index = 0; index < held_.spans(); ++index) {
+    const std::span<const std::uint32_t> grouped = held_.grouped(index);
+    end = std::copy(grouped.begin(), grouped.end(), end);
+  }
+  held_.clear();
+  std::sort(sorted.begin(), end);
+  return static_cast<std::uint64_t>(std::unique(sorted.begin(), end) -
+                                    sorted.begin());
 }

@@ -70,6 +70,7 @@ class DistinctCounter {
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
+  std::uint64_t count_few_held(const std::function<void()>& ready);
 
   unsigned parts_;
   std::uint64_t hold_limit_;

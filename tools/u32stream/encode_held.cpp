@@ -91,7 +91,16 @@ int write_held_stream(const ValueStore& values,
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
   if (counted.valid()) {
-    reference = static_cast<std::uint32_t>(counted.get());
+    // The count has had its memory before the first byte went out, so it
+    // does not fail here; if it ever did, the stream stops short of its
+    // reference, as every reader finds.
+    try {
+      reference = static_cast<std::uint32_t>(counted.get());
+    } catch (const std::bad_alloc&) {
+      report("out of memory counting the distinct values after writing them");
+      static_cast<void>(out.finish());
+      return exit_failure;
+    }
   }
   out.write_u32(*reference);
   return finish_output(out.finish());
