@@ -26,13 +26,13 @@ constexpr std::size_t gather_capacity = std::size_t{1} << 16;
 // threads, handed out one at a time, so that a thread held up (by another
 // process on its CPU) leaves its share to the others; few enough slices
 // that each slice's run of a region has values enough to prefetch, and on
-// one thread one slice (bench/u32stream.sh, case info, on every CPU and on
-// one).
+// one thread one slice (docs/performance.md, "threads and tuned
+// constants").
 constexpr unsigned most_slices = 16;
 
 // Threads that fill the bitmap at once: past these the memory, not the
-// cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
-// case info, --cpus 0-7 against every CPU).
+// cores, sets the pace (docs/performance.md, "threads and tuned
+// constants").
 constexpr unsigned bitmap_threads = 8;
 
 }  // namespace
@@ -46,7 +46,44 @@ DistinctCounter::~DistinctCounter() {
   platform::release_pages(bitmap_, bitmap_bytes);
 }
 
-void DistinctCounter::add(std::span<const std::uint32_t> values) {
+template <typename Work>
+Problem DistinctCounter::guarded(const Work& work) {
+  if (!problem_) {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      problem_ = Problem(
+          "out of memory counting distinct values: a 512 MiB bitmap, or 4 "
+          "bytes a held value");
+    }
+  }
+  return problem_;
+}
+
+Problem DistinctCounter::add(std::span<const std::uint32_t> values) {
+  return guarded([&] { put(values); });
+}
+
+Problem DistinctCounter::add_encoded(const unsigned char* bytes,
+                                     std::size_t count) {
+  return guarded([&] { put_encoded(bytes, count); });
+}
+
+Problem DistinctCounter::count(std::uint64_t& distinct) {
+  return guarded([&] { distinct = marked(); });
+}
+
+Problem DistinctCounter::hold_all(
+    std::span<const std::span<const std::uint32_t>> spans) {
+  return guarded([&] { hold(spans); });
+}
+
+Problem DistinctCounter::count_held(std::uint64_t& distinct,
+                                    const std::function<void()>& ready) {
+  return guarded([&] { distinct = counted_held(ready); });
+}
+
+void DistinctCounter::put(std::span<const std::uint32_t> values) {
   if (block_.empty() && !values.empty()) {
     block_.resize(block_capacity);
   }
@@ -61,7 +98,7 @@ void DistinctCounter::add(std::span<const std::uint32_t> values) {
   }
 }
 
-void DistinctCounter::add_encoded(const unsigned char* bytes,
+void DistinctCounter::put_encoded(const unsigned char* bytes,
                                   std::size_t count) {
   if (block_.empty() && count > 0) {
     block_.resize(block_capacity);
@@ -141,7 +178,7 @@ void DistinctCounter::mark_part(unsigned part) {
   part_added_[part] += added;
 }
 
-std::uint64_t DistinctCounter::count() {
+std::uint64_t DistinctCounter::marked() {
   if (bitmap_ == nullptr) {
     const auto end = block_.begin() + static_cast<std::ptrdiff_t>(used_);
     std::sort(block_.begin(), end);
@@ -159,27 +196,35 @@ std::uint64_t DistinctCounter::count() {
   return total;
 }
 
-void DistinctCounter::hold_all(
+void DistinctCounter::hold(
     std::span<const std::span<const std::uint32_t>> spans) {
   std::uint64_t total = 0;
-  std::size_t small = 0;
   for (const std::span<const std::uint32_t> span : spans) {
     total += span.size();
-    small += span.size() < gather_capacity ? span.size() : 0;
   }
   // Past the limit the scratch would be the bitmap's size: the values go
   // into the bitmap, read where they stay.
   if (total > hold_limit_) {
     held_in_bitmap_ = true;
     for (const std::span<const std::uint32_t> span : spans) {
-      add(span);
+      put(span);
     }
     return;
   }
+  group_pieces(pieces_of(spans));
+  gathered_ = {};
+}
+
+std::vector<std::span<const std::uint32_t>> DistinctCounter::pieces_of(
+    std::span<const std::span<const std::uint32_t>> spans) {
   // In pieces of at most a million values, each a part of the team's job,
   // so that every thread has a share whatever the spans; small spans are
   // gathered into one piece first (see gather_capacity).
   constexpr std::size_t piece = std::size_t{1} << 20;
+  std::size_t small = 0;
+  for (const std::span<const std::uint32_t> span : spans) {
+    small += span.size() < gather_capacity ? span.size() : 0;
+  }
   gathered_.reserve(small);
   std::vector<std::span<const std::uint32_t>> pieces;
   auto cut = [&](std::span<const std::uint32_t> span) {
@@ -195,6 +240,11 @@ void DistinctCounter::hold_all(
     }
   }
   cut(gathered_);
+  return pieces;
+}
+
+void DistinctCounter::group_pieces(
+    std::span<const std::span<const std::uint32_t>> pieces) {
   std::vector<std::size_t> rooms;
   rooms.reserve(pieces.size());
   for (const std::span<const std::uint32_t> values : pieces) {
@@ -202,26 +252,25 @@ void DistinctCounter::hold_all(
   }
   // A scatter buffer for each thread that can be at work at once: a part
   // takes the buffer of the thread it runs on.
-  Team& team = Team::shared();
   const auto buffers =
       static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, parts_));
   std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
   std::atomic<std::size_t> next = 0;
-  team.run(buffers, [&](unsigned buffer) {
+  Team::shared().run(buffers, [&](unsigned buffer) {
     for (std::size_t index = next++; index < pieces.size(); index = next++) {
       held_.group(rooms[index], pieces[index], scatter[buffer]);
     }
   });
-  gathered_ = {};
 }
 
-std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
+std::uint64_t DistinctCounter::counted_held(
+    const std::function<void()>& ready) {
   if (held_in_bitmap_) {
     // Marked in the bitmap already: nothing more to allocate.
     if (ready) {
       ready();
     }
-    return count();
+    return marked();
   }
   if (held_.values() <= block_capacity) {
     return count_few_held(ready);

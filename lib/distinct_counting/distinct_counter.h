@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "held_groups.h"
+#include "problem/problem.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
 // bitmap (one bit per possible value) and one fixed block, whatever the
@@ -42,35 +43,52 @@ class DistinctCounter {
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
 
-  // Throws std::bad_alloc when the bitmap cannot be had.
-  void add(std::span<const std::uint32_t> values);
+  // A problem when the bitmap cannot be had; every later call then
+  // returns it again.
+  Problem add(std::span<const std::uint32_t> values);
   // `count` values, 4 bytes each, least significant byte first.
-  void add_encoded(const unsigned char* bytes, std::size_t count);
+  Problem add_encoded(const unsigned char* bytes, std::size_t count);
 
-  // The number of distinct values added; call once, at the end. The
-  // bitmap and the threads are given back.
-  [[nodiscard]] std::uint64_t count();
+  // The number of distinct values added, into `distinct`; call once, at
+  // the end. The bitmap and the threads are given back.
+  Problem count(std::uint64_t& distinct);
 
   // Values that stay where they are until count_held(), counted in 4
   // bytes of scratch a value at the memory's speed in order rather than at
   // random (see HeldGroups), grouped in parts on the team; call once. Past
   // the hold limit, at most held_maximum values, whose scratch would be the
   // size of the bitmap, they go into the bitmap instead, as add() puts
-  // them. Throws std::bad_alloc when the memory cannot be had.
-  void hold_all(std::span<const std::span<const std::uint32_t>> spans);
-  // The number of distinct values held; call once, at the end. `ready`,
-  // if given, is called once the count has its memory: from then on it
-  // cannot fail, so a caller may write while it counts.
-  [[nodiscard]] std::uint64_t count_held(
-      const std::function<void()>& ready = {});
+  // them. A problem when the memory cannot be had.
+  Problem hold_all(std::span<const std::span<const std::uint32_t>> spans);
+  // The number of distinct values held, into `distinct`; call once, at the
+  // end. `ready`, if given, is called once the count has its memory: from
+  // then on it cannot fail, so a caller may write while it counts.
+  Problem count_held(std::uint64_t& distinct,
+                     const std::function<void()>& ready = {});
 
  private:
+  // Runs work(), which throws std::bad_alloc when memory cannot be had,
+  // unless a problem came before; the problem, kept.
+  template <typename Work>
+  Problem guarded(const Work& work);
+  // What add(), add_encoded(), count(), hold_all() and count_held() do.
+  void put(std::span<const std::uint32_t> values);
+  void put_encoded(const unsigned char* bytes, std::size_t count);
+  [[nodiscard]] std::uint64_t marked();
+  void hold(std::span<const std::span<const std::uint32_t>> spans);
+  [[nodiscard]] std::uint64_t counted_held(const std::function<void()>& ready);
   void mark_block();
   [[nodiscard]] std::size_t slice_begin(unsigned slice) const;
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
   std::uint64_t count_few_held(const std::function<void()>& ready);
+  // The spans to hold, cut into the pieces the team groups; small ones are
+  // gathered into gathered_ first.
+  std::vector<std::span<const std::uint32_t>> pieces_of(
+      std::span<const std::span<const std::uint32_t>> spans);
+  // Room for each piece, and the pieces grouped into it on the team.
+  void group_pieces(std::span<const std::span<const std::uint32_t>> pieces);
 
   unsigned parts_;
   std::uint64_t hold_limit_;
@@ -90,4 +108,5 @@ class DistinctCounter {
   HeldGroups held_;
   std::vector<std::uint32_t> gathered_;  // small spans, while held
   bool held_in_bitmap_ = false;
+  Problem problem_;
 };

@@ -142,14 +142,14 @@ class LineWriter final : public DecodeSink {
     }
   }
 
-  // Past these threads the writing sets the pace, and more only cost CPU
-  // time (bench/u32stream.sh, case decode, --cpus 0-3 against every CPU).
+  // Threads that format a run: past these the one writing thread sets the
+  // pace (docs/performance.md, "threads and tuned constants").
   static constexpr unsigned format_threads = 4;
-  // Fewer values than this are quicker formatted here than handed out
-  // (bench/u32stream.sh, case decode).
+  // Fewer values than this are formatted here, not handed out
+  // (docs/performance.md, "threads and tuned constants").
   static constexpr std::size_t parallel_minimum = 16384;
-  // A read block's values: larger runs left the parts' texts out of cache
-  // (bench/u32stream.sh, case decode_pipe, every CPU).
+  // A read block's values, so that each part's text stays in cache
+  // (docs/performance.md, "threads and tuned constants").
   static constexpr std::size_t held_run = std::size_t{1} << 18;
 
   OutputWriter& out_;
@@ -166,7 +166,8 @@ int decode_text() {
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  // Formatting a block takes about as long as reading it: the two overlap.
+  // The next block of a file is read while this one is formatted
+  // (docs/performance.md, "threads and tuned constants").
   if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::ahead,
                            "decode")) {
     return exit_failure;
@@ -184,8 +185,8 @@ int decode_text() {
 }  // namespace
 
 int run_decode() {
-  // Text into a pipe went twice as fast on every CPU with the largest pipe
-  // buffer (bench/u32stream.sh, case decode_to_pipe).
+  // The largest pipe buffer: the reader is woken once a buffer, not once
+  // every 64 KiB (docs/performance.md, "threads and tuned constants").
   platform::prepare_standard_output();
   return run_with_start_memory("decode", [] { return decode_text(); });
 }

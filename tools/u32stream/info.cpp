@@ -1,5 +1,4 @@
 // u32stream info: what a stream holds, and whether its reference is right.
-#include <new>
 #include <span>
 
 #include "commands.h"
@@ -22,8 +21,9 @@ class CountingSink final : public ValueSink {
   bool start(std::uint32_t value_count) override {
     return !input_.too_short_for(value_count);
   }
+  // A problem is kept by the counter, and count() returns it.
   void take(const unsigned char* bytes, std::size_t count) override {
-    counter_.add_encoded(bytes, count);
+    static_cast<void>(counter_.add_encoded(bytes, count));
   }
 
  private:
@@ -91,13 +91,11 @@ int run_info(bool check) {
   DistinctCounter distinct;
   CountingSink sink(input, distinct);
   StreamDecoder decoder(sink);
+  if (!input.read(decoder)) {
+    return exit_failure;
+  }
   std::uint64_t distinct_count = 0;
-  try {
-    if (!input.read(decoder)) {
-      return exit_failure;
-    }
-    distinct_count = distinct.count();
-  } catch (const std::bad_alloc&) {
+  if (const Problem problem = distinct.count(distinct_count)) {
     report(
         "out of memory for the 512 MiB bitmap that counts distinct values; "
         "info needs about 520 MiB for a stream of more than %zu values",
