@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -21,14 +22,9 @@ constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 // pass over that table for every group counted.
 constexpr std::size_t gather_capacity = std::size_t{1} << 16;
 
-// The block is grouped in a slice for each of the team's threads, at most
-// this many, and its regions marked in max_parts parts: more parts than
-// threads, handed out one at a time, so that a thread held up (by another
-// process on its CPU) leaves its share to the others; few enough slices
-// that each slice's run of a region has values enough to prefetch, and on
-// one thread one slice (docs/performance.md, "threads and tuned
-// constants").
-constexpr unsigned most_slices = 16;
+// Each slice's run of a region holds this many values on average: enough
+// for value_regions::mark to have its prefetches in flight.
+constexpr std::size_t slice_run = 64;
 
 // Threads that fill the bitmap at once: past these the memory, not the
 // cores, sets the pace (docs/performance.md, "threads and tuned
@@ -37,10 +33,22 @@ constexpr unsigned bitmap_threads = 8;
 
 }  // namespace
 
+std::size_t DistinctCounter::block_capacity() {
+  static const std::size_t capacity = std::bit_floor(std::clamp<std::size_t>(
+      platform::cache_bytes(3, std::size_t{32} << 20) / 32,
+      std::size_t{1} << 16, std::size_t{1} << 22));
+  return capacity;
+}
+
+// The bitmap's regions are marked in four parts a thread, handed out one at
+// a time, so that a thread held up (by another process on its CPU) leaves
+// its share to the others.
 DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
-    : parts_(std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
+    : parts_(parts == 0 ? Team::shared().size() : parts),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      part_added_(max_parts) {}
+      marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
+          std::size_t{4} * Team::shared().threads(), value_regions::count))),
+      part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
   platform::release_pages(bitmap_, bitmap_bytes);
@@ -85,7 +93,7 @@ Problem DistinctCounter::count_held(std::uint64_t& distinct,
 
 void DistinctCounter::put(std::span<const std::uint32_t> values) {
   if (block_.empty() && !values.empty()) {
-    block_.resize(block_capacity);
+    block_.resize(block_capacity());
   }
   while (!values.empty()) {
     if (used_ == block_.size()) {
@@ -101,7 +109,7 @@ void DistinctCounter::put(std::span<const std::uint32_t> values) {
 void DistinctCounter::put_encoded(const unsigned char* bytes,
                                   std::size_t count) {
   if (block_.empty() && count > 0) {
-    block_.resize(block_capacity);
+    block_.resize(block_capacity());
   }
   while (count > 0) {
     if (used_ == block_.size()) {
@@ -125,7 +133,11 @@ void DistinctCounter::mark_block() {
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
-    grouped_.resize(block_capacity);
+    grouped_.resize(block_capacity());
+    // A slice for each of the team's threads, few enough that each
+    // slice's run of a region has slice_run values, and on one thread one.
+    const auto most_slices = static_cast<unsigned>(std::max<std::size_t>(
+        block_capacity() / (value_regions::count * slice_run), 1));
     slices_ = std::min(most_slices, Team::shared().threads());
     region_starts_.resize(std::size_t{slices_} * (value_regions::count + 1));
     scatter_by_slice_.resize(slices_);
@@ -134,7 +146,8 @@ void DistinctCounter::mark_block() {
   team.run(
       slices_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
   team.run(
-      max_parts, [this](unsigned part) { mark_part(part); }, bitmap_threads);
+      marking_parts_, [this](unsigned part) { mark_part(part); },
+      bitmap_threads);
   used_ = 0;
 }
 
@@ -162,8 +175,8 @@ void DistinctCounter::group_slice(unsigned slice) {
 void DistinctCounter::mark_part(unsigned part) {
   // The regions of part `part`, from every slice: no other part writes
   // their words.
-  const std::size_t first = value_regions::count * part / max_parts;
-  const std::size_t last = value_regions::count * (part + 1) / max_parts;
+  const std::size_t first = value_regions::count * part / marking_parts_;
+  const std::size_t last = value_regions::count * (part + 1) / marking_parts_;
   std::uint64_t added = 0;
   for (std::size_t region = first; region < last; ++region) {
     std::uint64_t* const words = bitmap_ + region * value_regions::words;
@@ -272,7 +285,7 @@ std::uint64_t DistinctCounter::counted_held(
     }
     return marked();
   }
-  if (held_.values() <= block_capacity) {
+  if (held_.values() <= block_capacity()) {
     return count_few_held(ready);
   }
   // Every thread of the team: the groups are read in order, and each

@@ -24,18 +24,16 @@
 // scratch a value for up to 2^27 values, a scratch the bitmap's size.
 class DistinctCounter {
  public:
-  // Values gathered before they go to the bitmap, small enough to stay in
-  // the shared cache while the parts group and mark them, large enough
-  // that the team's threads are woken rarely (bench/u32stream.sh, case
-  // info, on every CPU and on two). A stream of no more never needs the
-  // bitmap.
-  static constexpr std::size_t block_capacity = std::size_t{1} << 20;
+  // Values gathered before they go to the bitmap: the block and its
+  // grouped copy (8 bytes a value) take a quarter of the shared cache, so
+  // that they stay there while the parts group and mark them, and at least
+  // 2^16 values, at most 2^22, so that the team's threads are woken rarely
+  // and a small stream takes little memory. A stream of no more never needs
+  // the bitmap.
+  static std::size_t block_capacity();
 
-  // The bitmap's regions are marked in max_parts parts on the shared team;
-  // the held values' work is split into `parts` parts, at most max_parts,
-  // 0 being the team's size. At most `hold_limit` values are held in
-  // scratch (see hold_all()).
-  static constexpr unsigned max_parts = 64;
+  // The held values' work is split into `parts` parts, 0 being the team's
+  // size. At most `hold_limit` values are held in scratch (see hold_all()).
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned parts = 0,
                            std::uint64_t hold_limit = held_maximum);
@@ -92,6 +90,8 @@ class DistinctCounter {
 
   unsigned parts_;
   std::uint64_t hold_limit_;
+  // The parts the bitmap's regions are marked in (see mark_block()).
+  unsigned marking_parts_;
   std::vector<std::uint32_t> block_;  // had at the first value added
   std::size_t used_ = 0;
   // The block's values grouped by region, slice by slice, where each

@@ -1,6 +1,6 @@
 // What the tools need of the operating system beyond range-estimate's own
 // platform layer: filters' SIGPIPE, binary output, terminals, file lengths,
-// large zeroed tables and the CPUs to run on.
+// large zeroed tables, the CPUs to run on and their caches.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +35,10 @@ void release_pages(void* pages, std::size_t size);
 // mask, which taskset sets), at least 1; the machine's where that cannot be
 // known.
 unsigned usable_cpus();
+
+// The bytes of the data (or unified) cache at `level` (1 to 3) of the CPU
+// this process started on, as the system reports it; `fallback` where it
+// reports none.
+std::size_t cache_bytes(unsigned level, std::size_t fallback);
 
 }  // namespace platform

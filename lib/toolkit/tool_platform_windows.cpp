@@ -66,4 +66,8 @@ unsigned usable_cpus() {
   return cores == 0 ? 1 : cores;
 }
 
+std::size_t cache_bytes(unsigned /*level*/, std::size_t fallback) {
+  return fallback;
+}
+
 }  // namespace platform

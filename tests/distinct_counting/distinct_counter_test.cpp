@@ -92,7 +92,7 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
     // they go into the bitmap instead.
     for (const std::uint64_t limit :
          {DistinctCounter::held_maximum,
-          std::uint64_t{DistinctCounter::block_capacity + 1000}}) {
+          std::uint64_t{DistinctCounter::block_capacity() + 1000}}) {
       SCOPED_TRACE(limit);
       DistinctCounter held(threads, limit);
       ASSERT_FALSE(held.hold_all(pieces));
@@ -105,7 +105,7 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
   }
 }
 
-const std::size_t block = DistinctCounter::block_capacity;
+const std::size_t block = DistinctCounter::block_capacity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DistinctCounterAgainstModel,

@@ -13,9 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# More values than the counter sorts in its block, so that info needs the
-# bitmap.
-"$u32stream" generate --count 2000000 --distinct 5 > "$work/stream"
+# More values than the counter sorts in its block (at most 2^22), so that
+# info needs the bitmap.
+"$u32stream" generate --count 5000000 --distinct 5 > "$work/stream"
 "$u32stream" decode < "$work/stream" | grep -v '^#' > "$work/text"
 
 # The limit is on address space, of which every thread takes its stack and

@@ -57,7 +57,7 @@ class LineWriter final : public DecodeSink {
   void make_room(std::uint32_t value_count) override {
     const std::size_t run = std::min<std::size_t>(value_count, held_run);
     threads_ = std::min(Team::shared().threads(), format_threads);
-    if (run < parallel_minimum || threads_ == 1) {
+    if (run < threads_ || threads_ == 1) {
       return;  // formatted straight into the output's buffer
     }
     const std::size_t part_values = (run + threads_ - 1) / threads_;
@@ -103,7 +103,7 @@ class LineWriter final : public DecodeSink {
   // first to first + size at `at` and returns the end. Allocates nothing.
   template <typename Format>
   void write_lines(std::size_t count, const Format& format) {
-    if (count < parallel_minimum || threads_ == 1) {
+    if (count < threads_ || threads_ == 1) {
       finish_lines();
       out_.write_formatted(count, decimal_digits::longest_line,
                            decimal_digits::line_room, format);
@@ -145,12 +145,10 @@ class LineWriter final : public DecodeSink {
   // Threads that format a run: past these the one writing thread sets the
   // pace (docs/performance.md, "threads and tuned constants").
   static constexpr unsigned format_threads = 4;
-  // Fewer values than this are formatted here, not handed out
-  // (docs/performance.md, "threads and tuned constants").
-  static constexpr std::size_t parallel_minimum = 16384;
-  // A read block's values, so that each part's text stays in cache
-  // (docs/performance.md, "threads and tuned constants").
-  static constexpr std::size_t held_run = std::size_t{1} << 18;
+  // A read block's values: the held values are formatted in the runs a
+  // file's come in.
+  static constexpr std::size_t held_run =
+      StreamInput::block_bytes / stream_format::field_size;
 
   OutputWriter& out_;
   unsigned threads_ = 1;  // that format a run, writing aside

@@ -99,7 +99,7 @@ int run_info(bool check) {
     report(
         "out of memory for the 512 MiB bitmap that counts distinct values; "
         "info needs about 520 MiB for a stream of more than %zu values",
-        DistinctCounter::block_capacity);
+        DistinctCounter::block_capacity());
     return exit_failure;
   }
   Trailing trailing;
