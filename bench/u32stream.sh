@@ -18,8 +18,8 @@
 # the values are held until the reference, and from the file into a pipe
 # (| wc -l), where the writing costs. --cases runs only the cases
 # named (comma-separated, as in the tables); --before U32STREAM times that
-# build's decode beside this one's (decode_before, decode_pipe_before,
-# decode_to_pipe_before, whatever --cases says), for a change measured in one run.
+# build beside this one in every u32stream case run (NAME_before after
+# NAME), for a change measured in one run.
 #
 # encode is timed on decode's text less its reference line and on the same
 # numbers alone (a user's own data), counting once the text is read;
@@ -125,10 +125,17 @@ fi
 
 if [ -n "$before" ]; then
   [ -x "$before" ] || { echo "bench: $before is not built" >&2; exit 1; }
-  commands[decode_before]="$before decode < $stream"
-  commands[decode_pipe_before]="cat $stream | $before decode"
-  commands[decode_to_pipe_before]="$before decode < $stream | wc -l"
-  order+=(decode_before decode_pipe_before decode_to_pipe_before)
+  # Each case of this build's is followed by the same of the other's.
+  paired=()
+  for name in "${order[@]}"; do
+    paired+=("$name")
+    case "${commands[$name]}" in
+      *"$u32stream "*)
+        commands[${name}_before]=${commands[$name]//$u32stream/$before}
+        paired+=("${name}_before") ;;
+    esac
+  done
+  order=("${paired[@]}")
 fi
 # The CPU sets: every CPU this script may use, --cpus, one.
 all_cpus=$(taskset -pc $$ | sed 's/.*: //')

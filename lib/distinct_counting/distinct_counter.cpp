@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -21,34 +22,78 @@ constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 // pass over that table for every group counted.
 constexpr std::size_t gather_capacity = std::size_t{1} << 16;
 
-// The block is grouped in a slice for each of the team's threads, at most
-// this many, and its regions marked in max_parts parts: more parts than
-// threads, handed out one at a time, so that a thread held up (by another
-// process on its CPU) leaves its share to the others; few enough slices
-// that each slice's run of a region has values enough to prefetch, and on
-// one thread one slice (bench/u32stream.sh, case info, on every CPU and on
-// one).
-constexpr unsigned most_slices = 16;
+// Each slice's run of a region holds this many values on average: enough
+// for value_regions::mark to have its prefetches in flight.
+constexpr std::size_t slice_run = 64;
 
 // Threads that fill the bitmap at once: past these the memory, not the
-// cores, sets the pace, and more only cost CPU time (bench/u32stream.sh,
-// case info, --cpus 0-7 against every CPU).
+// cores, sets the pace (docs/performance.md, "threads and tuned
+// constants").
 constexpr unsigned bitmap_threads = 8;
 
 }  // namespace
 
+std::size_t DistinctCounter::block_capacity() {
+  static const std::size_t capacity = std::bit_floor(std::clamp<std::size_t>(
+      tool_platform::cache_bytes(3, std::size_t{32} << 20) / 32,
+      std::size_t{1} << 16, std::size_t{1} << 22));
+  return capacity;
+}
+
+// The bitmap's regions are marked in four parts a thread, handed out one at
+// a time, so that a thread held up (by another process on its CPU) leaves
+// its share to the others.
 DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
-    : parts_(std::min(parts == 0 ? Team::shared().size() : parts, max_parts)),
+    : parts_(parts == 0 ? Team::shared().size() : parts),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      part_added_(max_parts) {}
+      marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
+          std::size_t{4} * Team::shared().threads(), value_regions::count))),
+      part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
   tool_platform::release_pages(bitmap_, bitmap_bytes);
 }
 
-void DistinctCounter::add(std::span<const std::uint32_t> values) {
+template <typename Work>
+Problem DistinctCounter::guarded(const Work& work) {
+  if (!problem_) {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      problem_ = Problem(
+          "out of memory counting distinct values: a 512 MiB bitmap, or 4 "
+          "bytes a held value");
+    }
+  }
+  return problem_;
+}
+
+Problem DistinctCounter::add(std::span<const std::uint32_t> values) {
+  return guarded([&] { put(values); });
+}
+
+Problem DistinctCounter::add_encoded(const unsigned char* bytes,
+                                     std::size_t count) {
+  return guarded([&] { put_encoded(bytes, count); });
+}
+
+Problem DistinctCounter::count(std::uint64_t& distinct) {
+  return guarded([&] { distinct = marked(); });
+}
+
+Problem DistinctCounter::hold_all(
+    std::span<const std::span<const std::uint32_t>> spans) {
+  return guarded([&] { hold(spans); });
+}
+
+Problem DistinctCounter::count_held(std::uint64_t& distinct,
+                                    const std::function<void()>& ready) {
+  return guarded([&] { distinct = counted_held(ready); });
+}
+
+void DistinctCounter::put(std::span<const std::uint32_t> values) {
   if (block_.empty() && !values.empty()) {
-    block_.resize(block_capacity);
+    block_.resize(block_capacity());
   }
   while (!values.empty()) {
     if (used_ == block_.size()) {
@@ -61,10 +106,10 @@ void DistinctCounter::add(std::span<const std::uint32_t> values) {
   }
 }
 
-void DistinctCounter::add_encoded(const unsigned char* bytes,
+void DistinctCounter::put_encoded(const unsigned char* bytes,
                                   std::size_t count) {
   if (block_.empty() && count > 0) {
-    block_.resize(block_capacity);
+    block_.resize(block_capacity());
   }
   while (count > 0) {
     if (used_ == block_.size()) {
@@ -88,7 +133,11 @@ void DistinctCounter::mark_block() {
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
-    grouped_.resize(block_capacity);
+    grouped_.resize(block_capacity());
+    // A slice for each of the team's threads, few enough that each
+    // slice's run of a region has slice_run values, and on one thread one.
+    const auto most_slices = static_cast<unsigned>(std::max<std::size_t>(
+        block_capacity() / (value_regions::count * slice_run), 1));
     slices_ = std::min(most_slices, Team::shared().threads());
     region_starts_.resize(std::size_t{slices_} * (value_regions::count + 1));
     scatter_by_slice_.resize(slices_);
@@ -97,7 +146,8 @@ void DistinctCounter::mark_block() {
   team.run(
       slices_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
   team.run(
-      max_parts, [this](unsigned part) { mark_part(part); }, bitmap_threads);
+      marking_parts_, [this](unsigned part) { mark_part(part); },
+      bitmap_threads);
   used_ = 0;
 }
 
@@ -125,8 +175,8 @@ void DistinctCounter::group_slice(unsigned slice) {
 void DistinctCounter::mark_part(unsigned part) {
   // The regions of part `part`, from every slice: no other part writes
   // their words.
-  const std::size_t first = value_regions::count * part / max_parts;
-  const std::size_t last = value_regions::count * (part + 1) / max_parts;
+  const std::size_t first = value_regions::count * part / marking_parts_;
+  const std::size_t last = value_regions::count * (part + 1) / marking_parts_;
   std::uint64_t added = 0;
   for (std::size_t region = first; region < last; ++region) {
     std::uint64_t* const words = bitmap_ + region * value_regions::words;
@@ -141,7 +191,7 @@ void DistinctCounter::mark_part(unsigned part) {
   part_added_[part] += added;
 }
 
-std::uint64_t DistinctCounter::count() {
+std::uint64_t DistinctCounter::marked() {
   if (bitmap_ == nullptr) {
     const auto end = block_.begin() + static_cast<std::ptrdiff_t>(used_);
     std::sort(block_.begin(), end);
@@ -159,27 +209,35 @@ std::uint64_t DistinctCounter::count() {
   return total;
 }
 
-void DistinctCounter::hold_all(
+void DistinctCounter::hold(
     std::span<const std::span<const std::uint32_t>> spans) {
   std::uint64_t total = 0;
-  std::size_t small = 0;
   for (const std::span<const std::uint32_t> span : spans) {
     total += span.size();
-    small += span.size() < gather_capacity ? span.size() : 0;
   }
   // Past the limit the scratch would be the bitmap's size: the values go
   // into the bitmap, read where they stay.
   if (total > hold_limit_) {
     held_in_bitmap_ = true;
     for (const std::span<const std::uint32_t> span : spans) {
-      add(span);
+      put(span);
     }
     return;
   }
+  group_pieces(pieces_of(spans));
+  gathered_ = {};
+}
+
+std::vector<std::span<const std::uint32_t>> DistinctCounter::pieces_of(
+    std::span<const std::span<const std::uint32_t>> spans) {
   // In pieces of at most a million values, each a part of the team's job,
   // so that every thread has a share whatever the spans; small spans are
   // gathered into one piece first (see gather_capacity).
   constexpr std::size_t piece = std::size_t{1} << 20;
+  std::size_t small = 0;
+  for (const std::span<const std::uint32_t> span : spans) {
+    small += span.size() < gather_capacity ? span.size() : 0;
+  }
   gathered_.reserve(small);
   std::vector<std::span<const std::uint32_t>> pieces;
   auto cut = [&](std::span<const std::uint32_t> span) {
@@ -195,6 +253,11 @@ void DistinctCounter::hold_all(
     }
   }
   cut(gathered_);
+  return pieces;
+}
+
+void DistinctCounter::group_pieces(
+    std::span<const std::span<const std::uint32_t>> pieces) {
   std::vector<std::size_t> rooms;
   rooms.reserve(pieces.size());
   for (const std::span<const std::uint32_t> values : pieces) {
@@ -202,31 +265,28 @@ void DistinctCounter::hold_all(
   }
   // A scatter buffer for each thread that can be at work at once: a part
   // takes the buffer of the thread it runs on.
-  Team& team = Team::shared();
   const auto buffers =
       static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, parts_));
   std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
   std::atomic<std::size_t> next = 0;
-  team.run(buffers, [&](unsigned buffer) {
+  Team::shared().run(buffers, [&](unsigned buffer) {
     for (std::size_t index = next++; index < pieces.size(); index = next++) {
       held_.group(rooms[index], pieces[index], scatter[buffer]);
     }
   });
-  gathered_ = {};
 }
 
-std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
-  if (held_in_bitmap_ || held_.values() <= block_capacity) {
-    // The bitmap's count, or a few values sorted in the block, which is
-    // had already: nothing more to allocate.
+std::uint64_t DistinctCounter::counted_held(
+    const std::function<void()>& ready) {
+  if (held_in_bitmap_) {
+    // Marked in the bitmap already: nothing more to allocate.
     if (ready) {
       ready();
     }
-    for (std::size_t index = 0; index < held_.spans(); ++index) {
-      add(held_.grouped(index));
-    }
-    held_.clear();
-    return count();
+    return marked();
+  }
+  if (held_.values() <= block_capacity()) {
+    return count_few_held(ready);
   }
   // Every thread of the team: the groups are read in order, and each
   // core's caches and memory requests add to the pace.
@@ -257,4 +317,23 @@ std::uint64_t DistinctCounter::count_held(const std::function<void()>& ready) {
     distinct += added;
   }
   return distinct;
+}
+
+std::uint64_t DistinctCounter::count_few_held(
+    const std::function<void()>& ready) {
+  // Few enough to sort: the room is had before `ready`, so that nothing
+  // fails after it.
+  std::vector<std::uint32_t> sorted(static_cast<std::size_t>(held_.values()));
+  if (ready) {
+    ready();
+  }
+  auto end = sorted.begin();
+  for (std::size_t index = 0; index < held_.spans(); ++index) {
+    const std::span<const std::uint32_t> grouped = held_.grouped(index);
+    end = std::copy(grouped.begin(), grouped.end(), end);
+  }
+  held_.clear();
+  std::sort(sorted.begin(), end);
+  return static_cast<std::uint64_t>(std::unique(sorted.begin(), end) -
+                                    sorted.begin());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "held_groups.h"
+#include "problem/problem.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
 // bitmap (one bit per possible value) and one fixed block, whatever the
@@ -23,18 +24,16 @@
 // scratch a value for up to 2^27 values, a scratch the bitmap's size.
 class DistinctCounter {
  public:
-  // Values gathered before they go to the bitmap, small enough to stay in
-  // the shared cache while the parts group and mark them, large enough
-  // that the team's threads are woken rarely (bench/u32stream.sh, case
-  // info, on every CPU and on two). A stream of no more never needs the
-  // bitmap.
-  static constexpr std::size_t block_capacity = std::size_t{1} << 20;
+  // Values gathered before they go to the bitmap: the block and its
+  // grouped copy (8 bytes a value) take a quarter of the shared cache, so
+  // that they stay there while the parts group and mark them, and at least
+  // 2^16 values, at most 2^22, so that the team's threads are woken rarely
+  // and a small stream takes little memory. A stream of no more never needs
+  // the bitmap.
+  static std::size_t block_capacity();
 
-  // The bitmap's regions are marked in max_parts parts on the shared team;
-  // the held values' work is split into `parts` parts, at most max_parts,
-  // 0 being the team's size. At most `hold_limit` values are held in
-  // scratch (see hold_all()).
-  static constexpr unsigned max_parts = 64;
+  // The held values' work is split into `parts` parts, 0 being the team's
+  // size. At most `hold_limit` values are held in scratch (see hold_all()).
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned parts = 0,
                            std::uint64_t hold_limit = held_maximum);
@@ -42,37 +41,57 @@ class DistinctCounter {
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
 
-  // Throws std::bad_alloc when the bitmap cannot be had.
-  void add(std::span<const std::uint32_t> values);
+  // A problem when the bitmap cannot be had; every later call then
+  // returns it again.
+  Problem add(std::span<const std::uint32_t> values);
   // `count` values, 4 bytes each, least significant byte first.
-  void add_encoded(const unsigned char* bytes, std::size_t count);
+  Problem add_encoded(const unsigned char* bytes, std::size_t count);
 
-  // The number of distinct values added; call once, at the end. The
-  // bitmap and the threads are given back.
-  [[nodiscard]] std::uint64_t count();
+  // The number of distinct values added, into `distinct`; call once, at
+  // the end. The bitmap and the threads are given back.
+  Problem count(std::uint64_t& distinct);
 
   // Values that stay where they are until count_held(), counted in 4
   // bytes of scratch a value at the memory's speed in order rather than at
   // random (see HeldGroups), grouped in parts on the team; call once. Past
   // the hold limit, at most held_maximum values, whose scratch would be the
   // size of the bitmap, they go into the bitmap instead, as add() puts
-  // them. Throws std::bad_alloc when the memory cannot be had.
-  void hold_all(std::span<const std::span<const std::uint32_t>> spans);
-  // The number of distinct values held; call once, at the end. `ready`,
-  // if given, is called once the count has its memory: from then on it
-  // cannot fail, so a caller may write while it counts.
-  [[nodiscard]] std::uint64_t count_held(
-      const std::function<void()>& ready = {});
+  // them. A problem when the memory cannot be had.
+  Problem hold_all(std::span<const std::span<const std::uint32_t>> spans);
+  // The number of distinct values held, into `distinct`; call once, at the
+  // end. `ready`, if given, is called once the count has its memory: from
+  // then on it cannot fail, so a caller may write while it counts.
+  Problem count_held(std::uint64_t& distinct,
+                     const std::function<void()>& ready = {});
 
  private:
+  // Runs work(), which throws std::bad_alloc when memory cannot be had,
+  // unless a problem came before; the problem, kept.
+  template <typename Work>
+  Problem guarded(const Work& work);
+  // What add(), add_encoded(), count(), hold_all() and count_held() do.
+  void put(std::span<const std::uint32_t> values);
+  void put_encoded(const unsigned char* bytes, std::size_t count);
+  [[nodiscard]] std::uint64_t marked();
+  void hold(std::span<const std::span<const std::uint32_t>> spans);
+  [[nodiscard]] std::uint64_t counted_held(const std::function<void()>& ready);
   void mark_block();
   [[nodiscard]] std::size_t slice_begin(unsigned slice) const;
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
+  std::uint64_t count_few_held(const std::function<void()>& ready);
+  // The spans to hold, cut into the pieces the team groups; small ones are
+  // gathered into gathered_ first.
+  std::vector<std::span<const std::uint32_t>> pieces_of(
+      std::span<const std::span<const std::uint32_t>> spans);
+  // Room for each piece, and the pieces grouped into it on the team.
+  void group_pieces(std::span<const std::span<const std::uint32_t>> pieces);
 
   unsigned parts_;
   std::uint64_t hold_limit_;
+  // The parts the bitmap's regions are marked in (see mark_block()).
+  unsigned marking_parts_;
   std::vector<std::uint32_t> block_;  // had at the first value added
   std::size_t used_ = 0;
   // The block's values grouped by region, slice by slice, where each
@@ -89,4 +108,5 @@ class DistinctCounter {
   HeldGroups held_;
   std::vector<std::uint32_t> gathered_;  // small spans, while held
   bool held_in_bitmap_ = false;
+  Problem problem_;
 };

@@ -4,13 +4,14 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "standard_streams/shared_messages.h"
 #include "stream_format.h"
 
 namespace raw_values {
 
-std::string length_problem(std::uint64_t length) {
+Problem check_length(std::uint64_t length) {
   const std::uint64_t values = length / stream_format::field_size;
   const std::uint64_t left_over = length % stream_format::field_size;
   char text[200];
@@ -21,7 +22,7 @@ std::string length_problem(std::uint64_t length) {
         "values (%llu byte%s left over)",
         static_cast<unsigned long long>(length), length == 1 ? "" : "s",
         static_cast<unsigned long long>(left_over), left_over == 1 ? "" : "s");
-    return text;
+    return Problem(text);
   }
   if (values > most_values) {
     std::snprintf(text, sizeof text,
@@ -30,7 +31,7 @@ std::string length_problem(std::uint64_t length) {
                   static_cast<unsigned long long>(length),
                   static_cast<unsigned long long>(values),
                   static_cast<unsigned long long>(most_values));
-    return text;
+    return Problem(text);
   }
   return {};
 }
@@ -40,9 +41,10 @@ std::string length_problem(std::uint64_t length) {
 RawValueReader::RawValueReader(ByteSource& source, std::size_t block_values)
     : source_(source), block_(block_values > 0 ? block_values : 1) {}
 
-std::span<const std::uint32_t> RawValueReader::next() {
-  if (failed()) {
-    return {};
+Problem RawValueReader::next(std::span<const std::uint32_t>& values) {
+  values = {};
+  if (problem_) {
+    return problem_;
   }
   // The bytes of the values are read in place and decoded there.
   auto* const bytes = reinterpret_cast<unsigned char*>(block_.data());
@@ -56,16 +58,15 @@ std::span<const std::uint32_t> RawValueReader::next() {
   while (filled < stream_format::field_size) {
     const ReadResult read = source_.read({bytes + filled, capacity - filled});
     if (read.error != 0) {
-      read_error_ = read.error;
-      problem_ = read_error_text(read.error).view();
-      return {};
+      problem_ = Problem(std::string(read_error_text(read.error).view()));
+      return problem_;
     }
     if (read.size == 0) {
       partial_ = filled;
       if (partial_ > 0) {
-        problem_ = raw_values::length_problem(bytes_read_);
+        problem_ = raw_values::check_length(bytes_read_);
       }
-      return {};
+      return problem_;
     }
     filled += read.size;
     bytes_read_ += read.size;
@@ -77,8 +78,8 @@ std::span<const std::uint32_t> RawValueReader::next() {
                   "raw input holds more than %llu values, the most a stream "
                   "holds",
                   static_cast<unsigned long long>(raw_values::most_values));
-    problem_ = text;
-    return {};
+    problem_ = Problem(text);
+    return problem_;
   }
   whole_ = filled / stream_format::field_size;
   partial_ = filled % stream_format::field_size;
@@ -88,5 +89,6 @@ std::span<const std::uint32_t> RawValueReader::next() {
           stream_format::load_u32le(bytes + i * stream_format::field_size);
     }
   }
-  return {block_.data(), whole_};
+  values = {block_.data(), whole_};
+  return {};
 }

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "problem/problem.h"
 #include "source_sink.h"
 
 // A raw array is values of 4 bytes each, least significant byte first,
@@ -17,10 +17,9 @@ namespace raw_values {
 // The most values a stream's count can announce.
 inline constexpr std::uint64_t most_values = UINT32_MAX;
 
-// Why `length` bytes are not a raw array that fits in one stream: not a
-// whole number of values, or more of them than a count can announce.
-// Empty when they are.
-std::string length_problem(std::uint64_t length);
+// Whether `length` bytes are a raw array that fits in one stream: a whole
+// number of values, no more of them than a count can announce.
+Problem check_length(std::uint64_t length);
 
 }  // namespace raw_values
 
@@ -34,17 +33,10 @@ class RawValueReader {
   explicit RawValueReader(ByteSource& source,
                           std::size_t block_values = default_block_values);
 
-  // The next values, decoded; they stay good until the next call. Empty at
-  // the end of the input or on a failure, which failed() and problem()
-  // then tell apart.
-  std::span<const std::uint32_t> next();
-
-  [[nodiscard]] bool failed() const { return !problem_.empty(); }
-  // What went wrong, in the words of an error line; empty if nothing did.
-  [[nodiscard]] const std::string& problem() const { return problem_; }
-  // The errno value of a failed read, or 0.
-  [[nodiscard]] int read_error() const { return read_error_; }
-  [[nodiscard]] std::uint64_t bytes_read() const { return bytes_read_; }
+  // The next values, decoded, into `values`; they stay good until the next
+  // call. Empty at the end of the input, and on a problem, which every
+  // later call returns again.
+  Problem next(std::span<const std::uint32_t>& values);
 
   // 4 MiB: few system calls, and a block still fits the shared cache.
   static constexpr std::size_t default_block_values = std::size_t{1} << 20;
@@ -55,6 +47,5 @@ class RawValueReader {
   std::size_t whole_ = 0;    // values handed out by the last next()
   std::size_t partial_ = 0;  // bytes of a split value, after them
   std::uint64_t bytes_read_ = 0;
-  int read_error_ = 0;
-  std::string problem_;
+  Problem problem_;
 };

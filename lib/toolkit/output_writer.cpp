@@ -31,8 +31,9 @@ void OutputWriter::put(const void* bytes, std::size_t size) {
 }
 
 void OutputWriter::write(std::span<const unsigned char> bytes) {
-  // A large text goes out from where it is, after what is buffered: copying
-  // it costs more than one more write (bench/u32stream.sh, case decode).
+  // A large text goes out from where it is, after what is buffered, rather
+  // than be copied through the buffer (docs/performance.md, "threads and
+  // tuned constants").
   if (bytes.size() >= direct_size) {
     flush();
     put(bytes.data(), bytes.size());

@@ -9,19 +9,13 @@
 #include "stream_format.h"
 #include "tool_platform.h"
 
-namespace {
-// 1 MiB reads: few system calls, and the block stays in cache while the
-// values are used.
-constexpr std::size_t block_size = std::size_t{1} << 20;
-}  // namespace
-
-StreamInput::StreamInput() : input_(standard_input_), buffer_(block_size) {
+StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
   estimate_platform::prepare_standard_input();
   available_ = tool_platform::standard_input_bytes_left();
 }
 
 StreamInput::StreamInput(ByteSource& source, long long available)
-    : input_(source), buffer_(block_size), available_(available) {}
+    : input_(source), buffer_(block_bytes), available_(available) {}
 
 bool StreamInput::too_short_for(std::uint32_t value_count) const {
   return is_file() && static_cast<unsigned long long>(available_) <

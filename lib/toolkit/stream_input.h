@@ -1,6 +1,7 @@
 // StreamInput: a stream read from standard input in large blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,10 @@ class StreamInput {
   StreamInput(ByteSource& source, long long available);
   StreamInput(const StreamInput&) = delete;
   StreamInput& operator=(const StreamInput&) = delete;
+
+  // 1 MiB reads: few system calls, and the block stays in cache while the
+  // values are used.
+  static constexpr std::size_t block_bytes = std::size_t{1} << 20;
 
   // Whether standard input is a file too short for a stream of
   // `value_count` values. Always false for a pipe.

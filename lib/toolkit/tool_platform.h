@@ -1,7 +1,7 @@
 // What the tools need of the operating system beyond range-estimate's own
 // platform layer: filters' SIGPIPE, binary output, terminals, file lengths,
-// large zeroed tables, the CPUs to run on, the standard descriptors and the
-// files written whole under a temporary name.
+// large zeroed tables, the CPUs to run on and their caches, the standard
+// descriptors and the files written whole under a temporary name.
 #pragma once
 
 #include <cstddef>
@@ -85,5 +85,10 @@ void clean_up_on_ending_signals(void (*clean_up)());
 // the clean-up about it.
 void hold_ending_signals();
 void release_ending_signals();
+
+// The bytes of the data (or unified) cache at `level` (1 to 3) of the CPU
+// this process started on, as the system reports it; `fallback` where it
+// reports none.
+std::size_t cache_bytes(unsigned level, std::size_t fallback);
 
 }  // namespace tool_platform

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "tool_platform.h"
@@ -232,6 +234,78 @@ void hold_ending_signals() {
 
 void release_ending_signals() {
   (void)pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+namespace {
+
+// The first line of a small sysfs file, without its line end; empty when
+// it cannot be read.
+std::size_t read_line(const char* path, char* line, std::size_t room) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    return 0;
+  }
+  const ssize_t got = read(file, line, room - 1);
+  (void)close(file);
+  std::size_t size = got > 0 ? static_cast<std::size_t>(got) : 0;
+  while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == ' ')) {
+    --size;
+  }
+  line[size] = '\0';
+  return size;
+}
+
+// Linux's sysfs, which names the cache each index describes: "32768K".
+std::size_t sysfs_cache_bytes(unsigned level) {
+  for (unsigned index = 0; index < 16; ++index) {
+    char path[96];
+    char line[32];
+    (void)std::snprintf(path, sizeof path,
+                        "/sys/devices/system/cpu/cpu0/cache/index%u/level",
+                        index);
+    if (read_line(path, line, sizeof line) == 0) {
+      return 0;
+    }
+    if (std::strtoul(line, nullptr, 10) != level) {
+      continue;
+    }
+    (void)std::snprintf(path, sizeof path,
+                        "/sys/devices/system/cpu/cpu0/cache/index%u/type",
+                        index);
+    if (read_line(path, line, sizeof line) == 0 ||
+        std::strcmp(line, "Instruction") == 0) {
+      continue;
+    }
+    (void)std::snprintf(path, sizeof path,
+                        "/sys/devices/system/cpu/cpu0/cache/index%u/size",
+                        index);
+    if (read_line(path, line, sizeof line) == 0) {
+      return 0;
+    }
+    char* unit = nullptr;
+    const unsigned long long size = std::strtoull(line, &unit, 10);
+    const unsigned shift = *unit == 'K' ? 10 : *unit == 'M' ? 20 : 0;
+    return static_cast<std::size_t>(size << shift);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t cache_bytes(unsigned level, std::size_t fallback) {
+  // sysfs first: under some hypervisors sysconf's last level is the sum
+  // over the machine's caches, not the one this CPU shares.
+  std::size_t size = sysfs_cache_bytes(level);
+#if defined(_SC_LEVEL1_DCACHE_SIZE) && defined(_SC_LEVEL2_CACHE_SIZE) && \
+    defined(_SC_LEVEL3_CACHE_SIZE)
+  if (size == 0 && level >= 1 && level <= 3) {
+    const int names[] = {_SC_LEVEL1_DCACHE_SIZE, _SC_LEVEL2_CACHE_SIZE,
+                         _SC_LEVEL3_CACHE_SIZE};
+    const long reported = sysconf(names[level - 1]);
+    size = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+  }
+#endif
+  return size > 0 ? size : fallback;
 }
 
 }  // namespace tool_platform

@@ -179,4 +179,8 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
 void hold_ending_signals() {}
 void release_ending_signals() {}
 
+std::size_t cache_bytes(unsigned /*level*/, std::size_t fallback) {
+  return fallback;
+}
+
 }  // namespace tool_platform

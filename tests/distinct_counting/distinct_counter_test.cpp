@@ -83,25 +83,29 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
     SCOPED_TRACE(threads);
     DistinctCounter counter(threads);
     for (const std::span<const std::uint32_t> piece : pieces) {
-      counter.add(piece);
+      ASSERT_FALSE(counter.add(piece));
     }
-    EXPECT_EQ(counter.count(), expected);
+    std::uint64_t distinct = 0;
+    ASSERT_FALSE(counter.count(distinct));
+    EXPECT_EQ(distinct, expected);
     // Held, and past a hold limit that falls inside the values, so that
     // they go into the bitmap instead.
     for (const std::uint64_t limit :
          {DistinctCounter::held_maximum,
-          std::uint64_t{DistinctCounter::block_capacity + 1000}}) {
+          std::uint64_t{DistinctCounter::block_capacity() + 1000}}) {
       SCOPED_TRACE(limit);
       DistinctCounter held(threads, limit);
-      held.hold_all(pieces);
+      ASSERT_FALSE(held.hold_all(pieces));
       unsigned readied = 0;
-      EXPECT_EQ(held.count_held([&] { ++readied; }), expected);
+      std::uint64_t held_distinct = 0;
+      ASSERT_FALSE(held.count_held(held_distinct, [&] { ++readied; }));
+      EXPECT_EQ(held_distinct, expected);
       EXPECT_EQ(readied, 1U);
     }
   }
 }
 
-const std::size_t block = DistinctCounter::block_capacity;
+const std::size_t block = DistinctCounter::block_capacity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DistinctCounterAgainstModel,
@@ -125,10 +129,13 @@ TEST(DistinctCounter, ReadsEncodedValues) {
   DistinctCounter counter(4);
   // Pieces that do not divide the block.
   for (std::size_t at = 0; at < values.size(); at += 100'003) {
-    counter.add_encoded(bytes.data() + 4 * at,
-                        std::min<std::size_t>(100'003, values.size() - at));
+    ASSERT_FALSE(counter.add_encoded(
+        bytes.data() + 4 * at,
+        std::min<std::size_t>(100'003, values.size() - at)));
   }
-  EXPECT_EQ(counter.count(), model_distinct(values));
+  std::uint64_t distinct = 0;
+  ASSERT_FALSE(counter.count(distinct));
+  EXPECT_EQ(distinct, model_distinct(values));
 }
 
 }  // namespace

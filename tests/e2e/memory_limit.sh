@@ -13,9 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# More values than the counter sorts in its block, so that info needs the
-# bitmap.
-"$u32stream" generate --count 2000000 --distinct 5 > "$work/stream"
+# More values than the counter sorts in its block (at most 2^22), so that
+# info needs the bitmap.
+"$u32stream" generate --count 5000000 --distinct 5 > "$work/stream"
 "$u32stream" decode < "$work/stream" | grep -v '^#' > "$work/text"
 
 # The limit is on address space, of which every thread takes its stack and
@@ -94,6 +94,79 @@ expect_under 32768 "encode --input raw, piped" "$held" \
 expect_under 32768 "decode --output raw, piped" \
   "out of memory holding the values of a stream read from a pipe .*(decode --output raw < FILE)" \
   bash -c "cat '$work/raw_stream' | '$u32stream' decode --output raw"
+# Every limit where memory runs out: encode and decode, of text and raw
+# arrays, from a file and from a pipe, counting or given the reference,
+# either write the whole stream or fail with one line and nothing on
+# standard output. The window runs from the least limit the program starts
+# under to the least it succeeds under, found by bisection, and is swept in
+# steps.
+"$u32stream" generate --count 1000000 --distinct 600000 --seed 4 > "$work/sweep_stream"
+"$u32stream" decode < "$work/sweep_stream" > "$work/sweep_text"
+head -n -1 "$work/sweep_text" > "$work/sweep_counted_text"
+"$u32stream" decode --output raw < "$work/sweep_stream" > "$work/sweep_raw"
+reference=$("$u32stream" info < "$work/sweep_stream" | sed -n 's/^reference: //p')
+# Runs case $2 under $1 KiB: ok (the whole output), clean (status 1, one
+# line, nothing out) or bad.
+outcome() {
+  local limit=$1 way arguments input expected status=0
+  IFS='|' read -r way arguments input expected <<< "$2"
+  if [ "$way" = pipe ]; then
+    # shellcheck disable=SC2086
+    cat "$work/$input" | ( limited "$limit"; "$u32stream" $arguments ) \
+      > "$work/out" 2> "$work/err" || status=$?
+  else
+    # shellcheck disable=SC2086
+    ( limited "$limit"; "$u32stream" $arguments ) < "$work/$input" \
+      > "$work/out" 2> "$work/err" || status=$?
+  fi
+  if [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$work/out" "$work/$expected"; then
+    echo ok
+  elif [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l < "$work/err")" = 1 ] &&
+       grep -q '^u32stream: out of memory' "$work/err"; then
+    echo clean
+  else
+    echo bad
+  fi
+}
+# The least limit, to 256 KiB, under which "$@" succeeds, between $1 and $2.
+least_passing() {
+  local low=$1 high=$2
+  shift 2
+  while [ $((high - low)) -gt 256 ]; do
+    local middle=$(((low + high) / 2))
+    if "$@" "$middle"; then high=$middle; else low=$middle; fi
+  done
+  echo "$high"
+}
+starts() { ( limited "$1"; "$u32stream" --version ) > /dev/null 2>&1; }
+passes() { [ "$(outcome "$2" "$1")" = ok ]; }
+floor=$(least_passing 0 65536 starts)
+for row in "file|encode|sweep_counted_text|sweep_stream" \
+           "pipe|encode|sweep_counted_text|sweep_stream" \
+           "file|encode --reference $reference|sweep_counted_text|sweep_stream" \
+           "pipe|encode --reference $reference|sweep_counted_text|sweep_stream" \
+           "file|encode --input raw|sweep_raw|sweep_stream" \
+           "pipe|encode --input raw|sweep_raw|sweep_stream" \
+           "file|encode --input raw --reference $reference|sweep_raw|sweep_stream" \
+           "pipe|encode --input raw --reference $reference|sweep_raw|sweep_stream" \
+           "file|decode|sweep_stream|sweep_text" \
+           "pipe|decode|sweep_stream|sweep_text" \
+           "file|decode --output raw|sweep_stream|sweep_raw" \
+           "pipe|decode --output raw|sweep_stream|sweep_raw"; do
+  # Just above the floor the process itself may not find room to start.
+  low=$((floor + 512))
+  high=$(least_passing "$low" 1048576 passes "$row")
+  steps=40
+  for ((step = 0; step < steps; ++step)); do
+    limit=$((low + (high - low) * step / steps))
+    if [ "$(outcome "$limit" "$row")" = bad ]; then
+      echo "$row under $limit KiB (window $low to $high): $(wc -c < "$work/out") bytes out, said:"
+      cat "$work/err"
+      failed=1
+    fi
+  done
+done
+
 # Too little room for the threads' stacks (the usual 8 MiB each, so not
 # `limited`): generate makes its values on fewer threads, down to this one.
 status=0

@@ -159,8 +159,11 @@ def check_faults(work):
     for way in WAYS_IN:
         done = run(U32STREAM + ["info", "--check"], stream, way,
                    os.path.join(work, "stream"))
+        # From a pipe it reads no further than the first trailing byte.
+        at_least = "at least " if way == "pipe" else ""
         said = ("u32stream: the reference is 9, but the stream holds 2 "
-                "distinct values\nu32stream: 2 bytes trail the stream\n")
+                f"distinct values\nu32stream: {at_least}2 bytes trail the "
+                "stream\n")
         if done.returncode != 1 or done.stderr.decode() != said:
             fail(f"info --check of two faults from a {way}: status "
                  f"{done.returncode}, said {done.stderr!r}")

@@ -161,12 +161,19 @@ foreach(way IN ITEMS file pipe)
     INPUT "03000000 05000000 07000000 05000000 05000000" STATUS 1
     EXPECT "count: 3\nreference: 5\nminimum: 5\nmaximum: 7\ndistinct: 2\nbytes: 20\ntrailing bytes: 0\nreference equals distinct count: no\n"
     ERROR "the reference is 5, but the stream holds 2 distinct values$")
+  # --check stops at the first trailing byte: a file's length says how
+  # many trail it, a pipe is read no further.
+  if(way STREQUAL "pipe")
+    set(at_least "at least ")
+  else()
+    set(at_least "")
+  endif()
   u32stream_case(NAME info_check_trailing_${way} ARGS info --check ${pipe} INPUT "${three_values} 0102030405"
-    EXPECT "${info_of_three}trailing bytes: 5\nreference equals distinct count: yes\n"
-    STATUS 1 ERROR "5 bytes trail the stream$")
+    EXPECT "${info_of_three}trailing bytes: ${at_least}5\nreference equals distinct count: yes\n"
+    STATUS 1 ERROR "${at_least}5 bytes trail the stream$")
   u32stream_case(NAME info_check_one_trailing_byte_${way} ARGS info --check ${pipe} INPUT "${three_values} 01"
-    EXPECT "${info_of_three}trailing bytes: 1\nreference equals distinct count: yes\n"
-    STATUS 1 ERROR "1 byte trails the stream$")
+    EXPECT "${info_of_three}trailing bytes: ${at_least}1\nreference equals distinct count: yes\n"
+    STATUS 1 ERROR "${at_least}1 byte trails the stream$")
   # A broken stream fails with the same status, and its own message.
   u32stream_case(NAME info_check_short_${way} ARGS info --check ${pipe} INPUT "03000000 05000000" STATUS 1
     ERROR "input ends after 1 of 3 values")
@@ -301,6 +308,13 @@ add_test(NAME u32stream.numpy_arrays
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/numpy_arrays.py
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
 set_tests_properties(u32stream.numpy_arrays PROPERTIES TIMEOUT 300 LABELS e2e)
+
+# info --check on input that never ends stops at its first trailing byte.
+if(NOT WIN32)
+  add_test(NAME u32stream.endless_input
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/endless_input.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.endless_input PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
 
 # Out-of-memory messages, under ulimit -v, natively only: neither an
 # emulator nor the sanitizers' shadow memory fits under such a limit.

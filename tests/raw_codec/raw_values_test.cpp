@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,20 @@ Bytes raw_array(const std::vector<std::uint32_t>& values) {
   return bytes;
 }
 
-// Everything the reader hands out until it stops.
-std::vector<std::uint32_t> read_all(RawValueReader& reader) {
+// Everything the reader hands out until it stops, and why it stopped.
+struct ReadAll {
   std::vector<std::uint32_t> values;
-  for (auto block = reader.next(); !block.empty(); block = reader.next()) {
-    values.insert(values.end(), block.begin(), block.end());
+  std::string problem;
+};
+ReadAll read_all(RawValueReader& reader) {
+  ReadAll all;
+  std::span<const std::uint32_t> block;
+  Problem problem;
+  while (!(problem = reader.next(block)) && !block.empty()) {
+    all.values.insert(all.values.end(), block.begin(), block.end());
   }
-  return values;
+  all.problem = problem.text();
+  return all;
 }
 
 TEST(RawValues, LengthProblems) {
@@ -56,7 +64,7 @@ TEST(RawValues, LengthProblems) {
        "holds at most 4294967295"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(raw_values::length_problem(row.length), row.problem)
+    EXPECT_EQ(raw_values::check_length(row.length).text(), row.problem)
         << row.length;
   }
 }
@@ -73,9 +81,9 @@ TEST(RawValueReader, ReadsValuesInAnyPieces) {
       SCOPED_TRACE(testing::Message() << piece << " " << block);
       ChunkedSource source(raw_array(values), {piece});
       RawValueReader reader(source, block);
-      EXPECT_EQ(read_all(reader), values);
-      EXPECT_FALSE(reader.failed()) << reader.problem();
-      EXPECT_EQ(reader.bytes_read(), 4 * values.size());
+      const ReadAll all = read_all(reader);
+      EXPECT_EQ(all.values, values);
+      EXPECT_EQ(all.problem, "");
     }
   }
 }
@@ -83,8 +91,9 @@ TEST(RawValueReader, ReadsValuesInAnyPieces) {
 TEST(RawValueReader, EmptyInputIsNoValues) {
   ChunkedSource source({});
   RawValueReader reader(source);
-  EXPECT_TRUE(read_all(reader).empty());
-  EXPECT_FALSE(reader.failed());
+  const ReadAll all = read_all(reader);
+  EXPECT_TRUE(all.values.empty());
+  EXPECT_EQ(all.problem, "");
 }
 
 TEST(RawValueReader, InputEndingInsideAValueFails) {
@@ -93,24 +102,22 @@ TEST(RawValueReader, InputEndingInsideAValueFails) {
   for (const std::size_t piece : {1U, 11U}) {
     ChunkedSource source(bytes, {piece});
     RawValueReader reader(source, 1);
-    read_all(reader);
-    EXPECT_EQ(reader.problem(),
-              "raw input is 11 bytes, not a whole number of 4-byte values (3 "
-              "bytes left over)");
-    EXPECT_EQ(reader.read_error(), 0);
+    const std::string said =
+        "raw input is 11 bytes, not a whole number of 4-byte values (3 "
+        "bytes left over)";
+    EXPECT_EQ(read_all(reader).problem, said);
     // Once failed it stays failed.
-    EXPECT_TRUE(reader.next().empty());
-    EXPECT_TRUE(reader.failed());
+    std::span<const std::uint32_t> block;
+    EXPECT_EQ(reader.next(block).text(), said);
+    EXPECT_TRUE(block.empty());
   }
 }
 
 TEST(RawValueReader, ReadErrorFails) {
   ChunkedSource source(raw_array({7, 8}), {5}, EIO);
   RawValueReader reader(source);
-  read_all(reader);
-  EXPECT_EQ(reader.read_error(), EIO);
-  EXPECT_EQ(reader.problem().rfind("cannot read standard input: ", 0), 0U)
-      << reader.problem();
+  const std::string said = read_all(reader).problem;
+  EXPECT_EQ(said.rfind("cannot read standard input: ", 0), 0U) << said;
 }
 
 // Fills every read without writing to it: input without end, at no cost.
@@ -128,13 +135,15 @@ TEST(RawValueReader, StopsPastTheMostValuesAStreamHolds) {
   EndlessSource source;
   RawValueReader reader(source);
   std::uint64_t handed = 0;
-  for (auto block = reader.next(); !block.empty(); block = reader.next()) {
+  std::span<const std::uint32_t> block;
+  Problem problem;
+  while (!(problem = reader.next(block)) && !block.empty()) {
     handed += block.size();
   }
   EXPECT_LE(handed, raw_values::most_values);
   EXPECT_GT(handed,
             raw_values::most_values - RawValueReader::default_block_values);
-  EXPECT_EQ(reader.problem(),
+  EXPECT_EQ(problem.text(),
             "raw input holds more than 4294967295 values, the most a stream "
             "holds");
 }

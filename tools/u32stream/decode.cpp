@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "decimal_digits.h"
 #include "decode_sink.h"
+#include "out_of_memory.h"
 #include "output_writer.h"
 #include "platform.h"
 #include "report.h"
@@ -17,7 +18,8 @@
 namespace {
 
 // Text lines, formatted on the team one run of values at a time: from a
-// file as the values are read, from a pipe once the stream is whole.
+// file as the values are read, from a pipe once the stream is whole. The
+// runs' texts are had with the count, before the first line is written.
 class LineWriter final : public DecodeSink {
  public:
   LineWriter(const StreamInput& input, OutputWriter& out)
@@ -32,69 +34,90 @@ class LineWriter final : public DecodeSink {
     }
   }
 
-  // Values held from a pipe, formatted as those from a file are, in runs
-  // of a read block's values, so that each part's text stays in cache.
+  // Values held from a pipe, formatted as those from a file are.
   void write_held(std::span<const std::uint32_t> values) {
-    while (!values.empty()) {
-      const std::span<const std::uint32_t> run =
-          values.first(std::min(values.size(), held_run));
-      write_lines(run.size(), [run](std::size_t first, std::size_t size,
-                                    unsigned char* at) {
-        for (const std::uint32_t value : run.subspan(first, size)) {
-          at = decimal_digits::write_line(value, at);
-        }
-        return at;
-      });
-      values = values.subspan(run.size());
-    }
+    write_runs(values.size(), [values](std::size_t first, std::size_t size,
+                                       unsigned char* at) {
+      for (const std::uint32_t value : values.subspan(first, size)) {
+        at = decimal_digits::write_line(value, at);
+      }
+      return at;
+    });
   }
 
+  [[nodiscard]] std::size_t room_bytes() const override { return room_; }
+
  private:
+  // A part's text: room for its longest lines, and how much of it is used.
+  struct Text {
+    std::vector<unsigned char> bytes;
+    std::size_t size = 0;
+  };
+
+  void make_room(std::uint32_t value_count) override {
+    const std::size_t run = std::min<std::size_t>(value_count, held_run);
+    threads_ = std::min(Team::shared().threads(), format_threads);
+    if (run < threads_ || threads_ == 1) {
+      return;  // formatted straight into the output's buffer
+    }
+    const std::size_t part_values = (run + threads_ - 1) / threads_;
+    const std::size_t part_bytes =
+        part_values * decimal_digits::longest_line + decimal_digits::line_room;
+    room_ = 2 * std::size_t{threads_} * part_bytes;
+    for (std::vector<Text>& texts : texts_) {
+      texts.resize(threads_);
+      for (Text& text : texts) {
+        text.bytes.resize(part_bytes);
+      }
+    }
+  }
   void start_direct(std::uint32_t value_count) override {
     out_.write_line("# count ", value_count);
   }
   void write_direct(const unsigned char* bytes, std::size_t count) override {
-    write_lines(
-        count, [bytes](std::size_t first, std::size_t size, unsigned char* at) {
-          return decimal_digits::write_encoded_lines(
-              bytes + first * stream_format::field_size, size, at);
-        });
+    write_runs(count,
+               [bytes](std::size_t first, std::size_t size, unsigned char* at) {
+                 return decimal_digits::write_encoded_lines(
+                     bytes + first * stream_format::field_size, size, at);
+               });
+  }
+
+  // The `count` values that format(first, size, at) formats, in runs of at
+  // most held_run values, for which the texts were made room for, and so
+  // that each part's text stays in cache.
+  template <typename Format>
+  void write_runs(std::size_t count, const Format& format) {
+    for (std::size_t first = 0; first < count; first += held_run) {
+      write_lines(std::min(count - first, held_run),
+                  [&format, first](std::size_t from, std::size_t size,
+                                   unsigned char* at) {
+                    return format(first + from, size, at);
+                  });
+    }
   }
 
   // Large runs of values are formatted in parts on the team, each into a
   // text of its own, and written in order: by one more part, while the
   // others format the next run, so that writing is not left to this thread
   // alone between jobs. format(first, size, at) writes the lines of values
-  // first to first + size at `at` and returns the end.
+  // first to first + size at `at` and returns the end. Allocates nothing.
   template <typename Format>
   void write_lines(std::size_t count, const Format& format) {
-    Team& team = Team::shared();
-    const unsigned threads = std::min(team.threads(), format_threads);
-    if (count < parallel_minimum || threads == 1) {
+    if (count < threads_ || threads_ == 1) {
       finish_lines();
       out_.write_formatted(count, decimal_digits::longest_line,
                            decimal_digits::line_room, format);
       return;
     }
-    std::vector<std::vector<unsigned char>>& texts = texts_[current_];
-    const std::vector<std::vector<unsigned char>>& written =
-        texts_[current_ ^ 1];
-    texts.resize(threads);
+    std::vector<Text>& texts = texts_[current_];
+    const std::vector<Text>& written = texts_[current_ ^ 1];
     const std::size_t parts = texts.size();
-    // The room is made on this thread, so that the threads never allocate.
-    for (std::size_t part = 0; part < parts; ++part) {
-      const std::size_t size =
-          count * (part + 1) / parts - count * part / parts;
-      texts[part].resize(size * decimal_digits::longest_line +
-                         decimal_digits::line_room);
-    }
     const bool waiting = waiting_;
-    team.run(
-        threads + 1,
+    Team::shared().run(
+        threads_ + 1,
         [&](unsigned job_part) {
           // The writing is handed out first, so that on two threads it
-          // runs beside a part's formatting, not after all of it
-          // (bench/u32stream.sh, case decode_to_pipe, --cpus).
+          // runs beside a part's formatting, not after all of it.
           if (job_part == 0) {
             if (waiting) {
               write_texts(written);
@@ -104,72 +127,64 @@ class LineWriter final : public DecodeSink {
           const std::size_t part = job_part - 1;
           const std::size_t first = count * part / parts;
           const std::size_t size = count * (part + 1) / parts - first;
-          std::vector<unsigned char>& text = texts[part];
-          const unsigned char* end = format(first, size, text.data());
-          text.resize(static_cast<std::size_t>(end - text.data()));
+          Text& text = texts[part];
+          const unsigned char* end = format(first, size, text.bytes.data());
+          text.size = static_cast<std::size_t>(end - text.bytes.data());
         },
-        threads + 1);
+        threads_ + 1);
     waiting_ = true;
     current_ ^= 1;
   }
 
-  void write_texts(const std::vector<std::vector<unsigned char>>& texts) {
-    for (const std::vector<unsigned char>& text : texts) {
-      out_.write(text);
+  void write_texts(const std::vector<Text>& texts) {
+    for (const Text& text : texts) {
+      out_.write(std::span(text.bytes).first(text.size));
     }
   }
 
-  // Past these threads the writing sets the pace, and more only cost CPU
-  // time (bench/u32stream.sh, case decode, --cpus 0-3 against every CPU).
+  // Threads that format a run: past these the one writing thread sets the
+  // pace (docs/performance.md, "threads and tuned constants").
   static constexpr unsigned format_threads = 4;
-  // Fewer values than this are quicker formatted here than handed out
-  // (bench/u32stream.sh, case decode).
-  static constexpr std::size_t parallel_minimum = 16384;
-
-  // A read block's values: larger runs left the parts' texts out of cache
-  // (bench/u32stream.sh, case decode_pipe, every CPU).
-  static constexpr std::size_t held_run = std::size_t{1} << 18;
+  // A read block's values: the held values are formatted in the runs a
+  // file's come in.
+  static constexpr std::size_t held_run =
+      StreamInput::block_bytes / stream_format::field_size;
 
   OutputWriter& out_;
+  unsigned threads_ = 1;  // that format a run, writing aside
+  std::size_t room_ = 0;  // the bytes of both sets of texts
   // Two sets of texts: one formatted while the other is written.
-  std::vector<std::vector<unsigned char>> texts_[2];
+  std::vector<Text> texts_[2];
   unsigned current_ = 0;  // the set the next run is formatted into
   bool waiting_ = false;  // whether the other set is still to be written
 };
 
-}  // namespace
-
-int run_decode() {
-  constexpr const char* text_memory =
-      "out of memory for the few MiB of text that decode formats at a time";
-  // Text into a pipe went twice as fast on every CPU with the largest pipe
-  // buffer (bench/u32stream.sh, case decode_to_pipe).
-  estimate_platform::prepare_standard_output();
+int decode_text() {
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  // Formatting a block takes about as long as reading it: the two overlap
-  // (bench/u32stream.sh, case decode).
+  // The next block of a file is read while this one is formatted
+  // (docs/performance.md, "threads and tuned constants").
   if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::ahead,
-                           text_memory, "decode")) {
+                           "decode")) {
     return exit_failure;
   }
-
   if (!sink.direct()) {
-    // The texts are had for the first two runs, before anything is written:
-    // later runs are no larger, so nothing partial goes out.
-    try {
-      out.write_line("# count ", decoder.position().value_count);
-      sink.held().for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-        sink.write_held(chunk);
-      });
-    } catch (const std::bad_alloc&) {
-      report("%s", text_memory);
-      return exit_failure;
-    }
+    out.write_line("# count ", decoder.position().value_count);
+    sink.held().for_each_chunk(
+        [&](std::span<const std::uint32_t> chunk) { sink.write_held(chunk); });
   }
   sink.finish_lines();
   out.write_line("# reference ", decoder.reference());
   return finish_output(out.finish());
+}
+
+}  // namespace
+
+int run_decode() {
+  // The largest pipe buffer: the reader is woken once a buffer, not once
+  // every 64 KiB (docs/performance.md, "threads and tuned constants").
+  estimate_platform::prepare_standard_output();
+  return run_with_start_memory("decode", [] { return decode_text(); });
 }

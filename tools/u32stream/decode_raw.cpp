@@ -1,6 +1,7 @@
 // u32stream decode --output raw: a stream's values alone, as a raw array.
 #include "commands.h"
 #include "decode_sink.h"
+#include "out_of_memory.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
@@ -23,9 +24,7 @@ class RawWriter final : public DecodeSink {
   OutputWriter& out_;
 };
 
-}  // namespace
-
-int run_decode_raw() {
+int decode_raw() {
   StreamInput input;
   OutputWriter out;
   tool_platform::use_binary_standard_output();
@@ -34,11 +33,17 @@ int run_decode_raw() {
   // Writing a block costs far less than reading it: reading ahead measured
   // slower (bench/raw_arrays.sh, decode --output raw).
   if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::in_turn,
-                           "out of memory for decode's output buffer",
                            "decode --output raw")) {
     return exit_failure;
   }
   sink.held().for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
   return finish_output(out.finish());
+}
+
+}  // namespace
+
+int run_decode_raw() {
+  return run_with_start_memory("decode --output raw",
+                               [] { return decode_raw(); });
 }

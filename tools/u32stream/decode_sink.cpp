@@ -13,6 +13,9 @@ bool DecodeSink::start(std::uint32_t value_count) {
     return false;
   }
   direct_ = input_.is_file();
+  stage_ = Stage::making_room;
+  make_room(value_count);
+  stage_ = Stage::taking;
   if (direct_) {
     start_direct(value_count);
   }
@@ -39,23 +42,52 @@ void DecodeSink::take(const unsigned char* bytes, std::size_t count) {
   }
 }
 
+namespace {
+
+// What `command` was getting when memory ran out while it read the stream.
+void report_memory(const DecodeSink& sink, const char* command) {
+  const std::uint64_t held = sink.held().size();
+  switch (sink.stage()) {
+    case DecodeSink::Stage::reading_count:
+      report("out of memory for the blocks %s reads its input in", command);
+      return;
+    case DecodeSink::Stage::making_room:
+      report(
+          "out of memory for the %zu MiB of text %s formats at a time, "
+          "before writing any",
+          (sink.room_bytes() + (std::size_t{1} << 20) - 1) >> 20, command);
+      return;
+    case DecodeSink::Stage::taking:
+      if (sink.direct()) {
+        report("out of memory decoding a stream from a file");
+      } else if (held == 0) {
+        report(
+            "out of memory before holding any of the values of a stream "
+            "read from a pipe (4 bytes each); decode a file (%s < FILE) to "
+            "write them as they are read",
+            command);
+      } else {
+        report(
+            "out of memory holding the values of a stream read from a pipe "
+            "(4 bytes each, %llu so far); decode a file (%s < FILE) to write "
+            "them as they are read",
+            static_cast<unsigned long long>(held), command);
+      }
+      return;
+  }
+}
+
+}  // namespace
+
 bool decode_whole_stream(StreamInput& input, StreamDecoder& decoder,
                          const DecodeSink& sink, StreamInput::Reading reading,
-                         const char* direct_memory, const char* command) {
+                         const char* command) {
   try {
     if (!input.read(decoder, reading)) {
       return false;
     }
   } catch (const std::bad_alloc&) {
-    if (sink.direct()) {
-      report("%s", direct_memory);
-    } else {
-      report(
-          "out of memory holding the values of a stream read from a pipe "
-          "(4 bytes each, %u so far); decode a file (%s < FILE) to write "
-          "them as they are read",
-          static_cast<unsigned>(decoder.position().values_read), command);
-    }
+    report_memory(sink, command);
     return false;
   }
   if (!input.read_rest(decoder)) {

@@ -24,8 +24,19 @@ class DecodeSink : public ValueSink {
   [[nodiscard]] bool direct() const { return direct_; }
   [[nodiscard]] const ValueStore& held() const { return held_; }
 
+  // Where the stream is, for what memory it was getting: the count not
+  // read yet, the room for the output being had, the values being taken.
+  enum class Stage { reading_count, making_room, taking };
+  [[nodiscard]] Stage stage() const { return stage_; }
+  // The bytes the room for the output takes, once asked for.
+  [[nodiscard]] virtual std::size_t room_bytes() const { return 0; }
+
  protected:
   ~DecodeSink() = default;
+  // Had before anything is written, with the count known, so that nothing
+  // partial goes out for want of memory: whatever the output needs. Throws
+  // std::bad_alloc when that cannot be had.
+  virtual void make_room(std::uint32_t /*value_count*/) {}
   // Written out before the values, from a file; `value_count` is announced.
   virtual void start_direct(std::uint32_t value_count) = 0;
   // `count` values as the stream holds them, from a file.
@@ -35,13 +46,14 @@ class DecodeSink : public ValueSink {
   const StreamInput& input_;
   ValueStore held_;
   bool direct_ = false;
+  Stage stage_ = Stage::reading_count;
 };
 
 // Reads the whole stream on `input` into `decoder`, whose sink is `sink`,
 // as `reading` says, and the bytes after it. Reports what fails, out of memory
-// too (as `direct_memory` when the values went out directly; otherwise pointing
-// at `command` < FILE), and warns of trailing bytes. Whether the stream was
+// too (saying what `command` was getting, and from a pipe pointing at
+// `command` < FILE), and warns of trailing bytes. Whether the stream was
 // read whole.
 bool decode_whole_stream(StreamInput& input, StreamDecoder& decoder,
                          const DecodeSink& sink, StreamInput::Reading reading,
-                         const char* direct_memory, const char* command);
+                         const char* command);

@@ -5,9 +5,11 @@
 
 #include "commands.h"
 #include "encode_held.h"
+#include "out_of_memory.h"
 #include "output_writer.h"
 #include "read_ahead.h"
 #include "report.h"
+#include "team.h"
 #include "text_parser.h"
 #include "tool_platform.h"
 #include "value_store.h"
@@ -19,21 +21,22 @@ namespace {
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
 // Reads all of standard input into `values`; reports a problem, out of
-// memory too.
+// memory too, saying whether the read blocks and the parsing or the values
+// held took it.
 bool read_values(TextParser& parser, const ValueStore& values) {
-  std::vector<unsigned char> blocks[2] = {
-      std::vector<unsigned char>(block_size),
-      std::vector<unsigned char>(block_size)};
-  // From a regular file the next block is read while this one is parsed. A
-  // pipe or terminal is read a block at a time: a read there may wait for
-  // ever, and a bad token must be reported without waiting for more input.
-  // On two CPUs or fewer the parser's parts take them all, and a thread
-  // more to read ahead only competes with it (bench/u32stream.sh, case
-  // encode_reference, --cpus 0,1).
-  const bool read_ahead = tool_platform::standard_input_bytes_left() >= 0 &&
-                          Team::shared().size() > 2;
-  ReadAhead ahead;
   try {
+    std::vector<unsigned char> blocks[2] = {
+        std::vector<unsigned char>(block_size),
+        std::vector<unsigned char>(block_size)};
+    // From a regular file the next block is read while this one is parsed.
+    // A pipe or terminal is read a block at a time: a read there may wait
+    // for ever, and a bad token must be reported without waiting for more
+    // input. On two CPUs or fewer the parser's parts take them all, and a
+    // thread more to read ahead only competes with it (bench/u32stream.sh,
+    // case encode_reference, --cpus 0,1).
+    const bool read_ahead = tool_platform::standard_input_bytes_left() >= 0 &&
+                            Team::shared().size() > 2;
+    ReadAhead ahead;
     ReadResult read = estimate_platform::read_standard_input(blocks[0]);
     for (unsigned current = 0;; current ^= 1) {
       if (read.error != 0) {
@@ -55,11 +58,21 @@ bool read_values(TextParser& parser, const ValueStore& values) {
                         : estimate_platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
-    report(
-        "out of memory holding %llu values: encode holds every value "
-        "(4 bytes each) until the input ends; split the input into "
-        "smaller streams",
-        static_cast<unsigned long long>(values.size()));
+    if (values.size() == 0) {
+      // The first block's parsing takes room for as many values as the
+      // block could hold, besides the blocks themselves.
+      report(
+          "out of memory for the two %zu MiB blocks encode reads text in and "
+          "the room to parse one, before any value was held",
+          block_size >> 20);
+    } else {
+      report(
+          "out of memory holding %llu values (%llu MiB): encode holds every "
+          "value (4 bytes each) until the input ends; split the input into "
+          "smaller streams",
+          static_cast<unsigned long long>(values.size()),
+          static_cast<unsigned long long>(values.size() >> 18));
+    }
     return false;
   }
   if (!parser.finish()) {
@@ -69,10 +82,7 @@ bool read_values(TextParser& parser, const ValueStore& values) {
   return true;
 }
 
-}  // namespace
-
-int run_encode(std::optional<std::uint32_t> reference) {
-  estimate_platform::prepare_standard_input();
+int encode_text(std::optional<std::uint32_t> reference) {
   // The count comes first, so every value is held (4 bytes each) until the
   // input ends; nothing is written for bad input.
   ValueStore values;
@@ -90,4 +100,12 @@ int run_encode(std::optional<std::uint32_t> reference) {
   tool_platform::use_binary_standard_output();
   return write_held_stream(values, reference, out,
                            "--reference or a '# reference' line");
+}
+
+}  // namespace
+
+int run_encode(std::optional<std::uint32_t> reference) {
+  estimate_platform::prepare_standard_input();
+  return run_with_start_memory("encode",
+                               [reference] { return encode_text(reference); });
 }

@@ -2,9 +2,9 @@
 // write the stream.
 #include "encode_held.h"
 
-#include <exception>
 #include <future>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,40 +26,38 @@ class CountWhileWriting {
   CountWhileWriting& operator=(const CountWhileWriting&) = delete;
 
   // Groups the values of `spans` and starts their count; returns once it
-  // has all the memory it needs: from then on it cannot fail, and the
-  // future gives it. Without a thread to be had, counts here. Throws
-  // std::bad_alloc when the memory could not be had.
-  std::future<std::uint64_t> start(
-      std::span<const std::span<const std::uint32_t>> spans) {
-    counter_.hold_all(spans);
-    if (!worker_.start([this] { work(); })) {
-      count_.set_value(counter_.count_held());
-      return std::move(counted_);
+  // has all the memory it needs: from then on it cannot fail, and
+  // `counted` gives it. Without a thread to be had, counts here. A problem
+  // when the memory could not be had.
+  Problem start(std::span<const std::span<const std::uint32_t>> spans,
+                std::future<std::uint64_t>& counted) {
+    if (Problem problem = counter_.hold_all(spans)) {
+      return problem;
     }
-    memory_had_.get();
-    return std::move(counted_);
+    counted = std::move(counted_);
+    if (!worker_.start([this] { work(); })) {
+      work();
+    }
+    return memory_had_.get();
   }
 
  private:
   void work() {
     bool told = false;
-    try {
-      count_.set_value(counter_.count_held([&] {
-        told = true;
-        memory_.set_value();
-      }));
-    } catch (...) {
-      if (told) {
-        count_.set_exception(std::current_exception());
-      } else {
-        memory_.set_exception(std::current_exception());
-      }
+    std::uint64_t distinct = 0;
+    Problem problem = counter_.count_held(distinct, [&] {
+      told = true;
+      memory_.set_value(Problem());
+    });
+    if (!told) {
+      memory_.set_value(std::move(problem));
     }
+    count_.set_value(distinct);
   }
 
   DistinctCounter counter_;
-  std::promise<void> memory_;
-  std::future<void> memory_had_ = memory_.get_future();
+  std::promise<Problem> memory_;
+  std::future<Problem> memory_had_ = memory_.get_future();
   std::promise<std::uint64_t> count_;
   std::future<std::uint64_t> counted_ = count_.get_future();
   Team::Task worker_;  // last: joined before the rest goes
@@ -70,16 +68,19 @@ class CountWhileWriting {
 int write_held_stream(const ValueStore& values,
                       std::optional<std::uint32_t> reference, OutputWriter& out,
                       const char* where_reference) {
-  CountWhileWriting counting;
+  std::optional<CountWhileWriting> counting;
   std::future<std::uint64_t> counted;
   if (!reference) {
+    bool had = false;
     try {
       std::vector<std::span<const std::uint32_t>> spans;
       values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
         spans.push_back(chunk);
       });
-      counted = counting.start(spans);
+      had = !counting.emplace().start(spans, counted);
     } catch (const std::bad_alloc&) {
+    }
+    if (!had) {
       report(
           "out of memory counting the distinct values (4 bytes a value, at "
           "most 512 MiB); give the reference with %s",
@@ -91,6 +92,7 @@ int write_held_stream(const ValueStore& values,
   values.for_each_chunk(
       [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
   if (counted.valid()) {
+    // The count has had its memory before the first byte went out.
     reference = static_cast<std::uint32_t>(counted.get());
   }
   out.write_u32(*reference);

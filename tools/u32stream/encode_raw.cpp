@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "encode_held.h"
+#include "out_of_memory.h"
 #include "output_writer.h"
 #include "raw_values.h"
 #include "report.h"
@@ -21,16 +22,17 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
                 std::uint32_t reference, OutputWriter& out) {
   out.write_u32(count);
   std::uint64_t read = 0;
-  for (std::span<const std::uint32_t> values = reader.next();
-       !values.empty() && !out.failed(); values = reader.next()) {
+  std::span<const std::uint32_t> values;
+  Problem problem;
+  while (!(problem = reader.next(values)) && !values.empty() && !out.failed()) {
     read += values.size();
     if (read > count) {
       break;
     }
     out.write_u32s(values);
   }
-  if (reader.failed()) {
-    report("%s", reader.problem().c_str());
+  if (problem) {
+    report("%s", problem.text().c_str());
     return exit_failure;
   }
   if (read != count && !out.failed()) {
@@ -45,10 +47,7 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
   return finish_output(out.finish());
 }
 
-}  // namespace
-
-int run_encode_raw(std::optional<std::uint32_t> reference) {
-  estimate_platform::prepare_standard_input();
+int encode_raw(std::optional<std::uint32_t> reference) {
   const long long file_bytes = tool_platform::standard_input_bytes_left();
   estimate_platform::StandardInput input;
   RawValueReader reader(input);
@@ -56,9 +55,8 @@ int run_encode_raw(std::optional<std::uint32_t> reference) {
   tool_platform::use_binary_standard_output();
   if (file_bytes >= 0) {
     const auto length = static_cast<std::uint64_t>(file_bytes);
-    if (const std::string problem = raw_values::length_problem(length);
-        !problem.empty()) {
-      report("%s", problem.c_str());
+    if (const Problem problem = raw_values::check_length(length)) {
+      report("%s", problem.text().c_str());
       return exit_failure;
     }
     if (reference) {
@@ -71,23 +69,36 @@ int run_encode_raw(std::optional<std::uint32_t> reference) {
   // counting the distinct values wants them all: every value is held (4
   // bytes each) until then, and nothing is written for bad input.
   ValueStore values;
+  std::span<const std::uint32_t> block;
+  Problem problem;
   try {
-    for (std::span<const std::uint32_t> block = reader.next(); !block.empty();
-         block = reader.next()) {
+    while (!(problem = reader.next(block)) && !block.empty()) {
       values.append(block);
     }
   } catch (const std::bad_alloc&) {
     report(
         "out of memory holding %llu values (4 bytes each): encode holds them "
-        "until the input ends when it reads a pipe or counts the distinct "
-        "values; give a file (encode --input raw --reference R < FILE) to "
-        "stream it",
-        static_cast<unsigned long long>(values.size()));
+        "until the input ends when it %s; %s",
+        static_cast<unsigned long long>(values.size()),
+        file_bytes >= 0 ? "counts the distinct values" : "reads a pipe",
+        file_bytes >= 0
+            ? "give the reference (encode --input raw --reference R < FILE) "
+              "to stream the file"
+            : "give a file (encode --input raw --reference R < FILE) to "
+              "stream it");
     return exit_failure;
   }
-  if (reader.failed()) {
-    report("%s", reader.problem().c_str());
+  if (problem) {
+    report("%s", problem.text().c_str());
     return exit_failure;
   }
   return write_held_stream(values, reference, out, "--reference");
+}
+
+}  // namespace
+
+int run_encode_raw(std::optional<std::uint32_t> reference) {
+  estimate_platform::prepare_standard_input();
+  return run_with_start_memory("encode --input raw",
+                               [reference] { return encode_raw(reference); });
 }

@@ -1,0 +1,24 @@
+// What a subcommand says when memory runs out before it read any input.
+#pragma once
+
+#include <new>
+
+#include "exit_status.h"
+#include "report.h"
+
+// Returns run()'s exit status. What run() may fail to get once it reads is
+// caught where it is had; what escapes is the fixed buffers it starts with
+// (its output's, its input's first block): then nothing was read, nothing
+// written, and this says so for `command`.
+template <typename Run>
+int run_with_start_memory(const char* command, const Run& run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory for the first buffers %s reads and writes through (a "
+        "few MiB), before reading any input",
+        command);
+    return exit_failure;
+  }
+}
