@@ -1,6 +1,7 @@
 // The tools' platform layer on Windows.
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -9,6 +10,8 @@
 #include <windows.h>
 
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <thread>
 
@@ -64,6 +67,46 @@ unsigned usable_cpus() {
   }
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
+}
+
+// --- Threads with stacks of a chosen size ---------------------------------
+
+namespace {
+
+unsigned __stdcall run_thread(void* started) {
+  const Thread& thread = *static_cast<const Thread*>(started);
+  thread.work(thread.argument);
+  return 0;
+}
+
+}  // namespace
+
+int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
+                 void* argument) {
+  if (stack_bytes > UINT_MAX) {
+    return EINVAL;
+  }
+  thread.work = work;
+  thread.argument = argument;
+  // The size reserved, not committed: the system commits pages as the
+  // stack grows, and frees the reservation when the thread ends.
+  thread.handle =
+      _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), run_thread,
+                     &thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread.handle == 0) {
+    return errno != 0 ? errno : EAGAIN;
+  }
+  return 0;
+}
+
+void join_thread(Thread& thread) {
+  if (thread.handle == 0) {
+    return;
+  }
+  const auto handle = reinterpret_cast<HANDLE>(thread.handle);
+  (void)WaitForSingleObject(handle, INFINITE);
+  (void)CloseHandle(handle);
+  thread.handle = 0;
 }
 
 }  // namespace platform

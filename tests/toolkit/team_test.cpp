@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "side_thread.h"
 #include "team.h"
 
 #ifdef __linux__
@@ -79,7 +80,7 @@ TEST(Team, ThrowsWhatAPartThrewOnceAllAreDone) {
       std::vector<std::atomic<bool>> done(parts);
       bool all_done_when_thrown = false;
       try {
-        team.run([&](unsigned part) {
+        team.run(parts, [&](unsigned part) {
           if (part == thrower) {
             if (throws == Throws::runtime_error) {
               throw std::runtime_error("part");
@@ -98,7 +99,7 @@ TEST(Team, ThrowsWhatAPartThrewOnceAllAreDone) {
       }
       EXPECT_TRUE(all_done_when_thrown);
       std::atomic<unsigned> ran = 0;
-      team.run([&](unsigned) { ++ran; });
+      team.run(parts, [&](unsigned) { ++ran; });
       EXPECT_EQ(ran, parts);
     }
   }
@@ -155,7 +156,7 @@ TEST(Team, JobsFromSeveralThreadsTakeTurns) {
   std::atomic<unsigned> here = 0;
   std::atomic<unsigned> there = 0;
   {
-    Team::Task other;
+    SideThread other;
     ASSERT_TRUE(other.start([&] { many_jobs(there); }));
     many_jobs(here);
   }
@@ -186,7 +187,8 @@ std::uint64_t mapped_bytes() {
 // starts a team and runs a job; exits 0 when it started no thread and the
 // caller's thread ran every part.
 [[noreturn]] void run_without_room_for_threads(std::uint64_t mapped) {
-  const rlimit limit{mapped + (512 << 10), mapped + (512 << 10)};
+  const std::uint64_t room = mapped + Team::stack_bytes / 2;
+  const rlimit limit{room, room};
   if (setrlimit(RLIMIT_AS, &limit) != 0) {
     std::_Exit(2);
   }

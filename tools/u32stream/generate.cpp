@@ -2,6 +2,7 @@
 // values.
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -34,15 +35,24 @@ int run_generate(const GenerateOptions& options) {
   out.write_u32(options.count);
   // Every value depends only on its position, so the parts of a batch are
   // made side by side on the team and written in order; memory stays one
-  // part a thread.
+  // part a thread, on as many threads as have room for theirs.
   Team& team = Team::shared();
-  const unsigned parts = team.threads();
-  std::vector<std::vector<std::uint32_t>> blocks;
-  try {
-    blocks.assign(parts, std::vector<std::uint32_t>(part_values));
-  } catch (const std::bad_alloc&) {
-    report("out of memory for the %u MiB that generate makes values in",
-           parts * part_values * 4 >> 20);
+  std::vector<std::vector<std::uint32_t>> blocks(team.size());
+  unsigned parts = 0;
+  if (const Problem problem = team.prepare(
+          team.size(),
+          [&](unsigned thread) {
+            try {
+              blocks[thread].resize(part_values);
+            } catch (const std::bad_alloc&) {
+              return Problem("out of memory for the " +
+                             std::to_string(part_values * 4 >> 10) +
+                             " KiB that generate makes values in");
+            }
+            return Problem();
+          },
+          parts)) {
+    report("%s", problem.text().c_str());
     return exit_failure;
   }
   auto block_at = [&](std::uint64_t first, unsigned part) {
@@ -55,13 +65,16 @@ int run_generate(const GenerateOptions& options) {
   const std::uint64_t batch = std::uint64_t{part_values} * parts;
   for (std::uint64_t first = 0; first < options.count && !out.failed();
        first += batch) {
-    team.run(parts, [&](unsigned part) {
-      const std::uint64_t start = first + std::uint64_t{part_values} * part;
-      if (start < options.count) {
-        generator.fill(static_cast<std::uint32_t>(start),
-                       block_at(start, part));
-      }
-    });
+    team.run(
+        parts,
+        [&](unsigned part) {
+          const std::uint64_t start = first + std::uint64_t{part_values} * part;
+          if (start < options.count) {
+            generator.fill(static_cast<std::uint32_t>(start),
+                           block_at(start, part));
+          }
+        },
+        parts);
     for (unsigned part = 0; part < parts; ++part) {
       out.write_u32s(block_at(first + std::uint64_t{part_values} * part, part));
     }
