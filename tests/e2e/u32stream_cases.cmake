@@ -270,6 +270,12 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>
                    ${limited_characterize})
   set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(TARGET range-characterize)
+    add_test(NAME u32stream.memory_sweep
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_sweep.sh $<TARGET_FILE:u32stream>
+                     $<TARGET_FILE:range-characterize>)
+    set_tests_properties(u32stream.memory_sweep PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
 endif()
 
 # Threads sized by the CPUs a program may run on, under taskset.
