@@ -32,9 +32,11 @@ class Team {
   // one set of threads whichever libraries run jobs on it.
   static Team& shared();
 
-  // The stack of each of a team's threads, and of a SideThread's: room for
-  // the deepest part any tool runs, several times over (docs/development.md,
-  // "Threads").
+  // The stack of each of a team's threads, and of a SideThread's: the
+  // deepest part any tool runs touched 12 KiB of it (the pages of each
+  // stack in memory at its join, every u32stream subcommand and
+  // range-characterize on streams of up to 30,000,000 values), so room
+  // many times over, for sanitizer builds' larger frames too.
   static constexpr std::size_t stack_bytes = std::size_t{256} << 10;
 
   // Runs jobs on up to `size` threads, the caller's one of them. A thread

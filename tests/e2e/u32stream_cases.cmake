@@ -288,6 +288,14 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
+# Every threaded path of the tools on small inputs, which the tsan preset
+# runs by its label.
+if(NOT WIN32 AND TARGET range-characterize)
+  add_test(NAME u32stream.threaded_tools
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/threaded_tools.sh $<TARGET_FILE:u32stream>
+                   $<TARGET_FILE:range-characterize>)
+  set_tests_properties(u32stream.threaded_tools PROPERTIES TIMEOUT 300 LABELS "e2e;threads")
+endif()
 
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.
 find_program(SCRIPT_PROGRAM script)
