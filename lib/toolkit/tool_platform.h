@@ -58,4 +58,8 @@ int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
 // Waits until a started thread's work has returned, and frees its stack.
 void join_thread(Thread& thread);
 
+// The level-2 cache of one core (of the first CPU, where they differ), in
+// bytes; 0 when the system does not say.
+std::size_t level2_cache_bytes();
+
 }  // namespace platform

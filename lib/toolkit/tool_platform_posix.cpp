@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "tool_platform.h"
@@ -161,6 +164,51 @@ void join_thread(Thread& thread) {
   (void)pthread_join(id, nullptr);
   (void)munmap(thread.stack, thread.stack_bytes);
   thread.stack = nullptr;
+}
+
+namespace {
+
+// The first line of a small file under /sys, or "" when it cannot be read.
+std::string first_line(const std::string& path) {
+  std::FILE* const file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    return "";
+  }
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  (void)std::fclose(file);
+  std::string text = read ? line : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::size_t level2_cache_bytes() {
+#ifdef _SC_LEVEL2_CACHE_SIZE
+  const long said = sysconf(_SC_LEVEL2_CACHE_SIZE);
+  if (said > 0) {
+    return static_cast<std::size_t>(said);
+  }
+#endif
+  // Where the C library does not say (other architectures), Linux's list
+  // of the first CPU's caches: "1024K" for a data or unified level 2.
+  for (int index = 0; index < 8; ++index) {
+    const std::string cache =
+        "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+    if (first_line(cache + "/level") != "2" ||
+        first_line(cache + "/type") == "Instruction") {
+      continue;
+    }
+    const std::string size = first_line(cache + "/size");
+    char* end = nullptr;
+    const unsigned long long kib = std::strtoull(size.c_str(), &end, 10);
+    return end != nullptr && *end == 'K' ? static_cast<std::size_t>(kib) << 10
+                                         : 0;
+  }
+  return 0;
 }
 
 }  // namespace platform

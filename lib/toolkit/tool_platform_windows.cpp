@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "tool_platform.h"
 
@@ -107,6 +108,24 @@ void join_thread(Thread& thread) {
   (void)WaitForSingleObject(handle, INFINITE);
   (void)CloseHandle(handle);
   thread.handle = 0;
+}
+
+std::size_t level2_cache_bytes() {
+  DWORD bytes = 0;
+  (void)GetLogicalProcessorInformation(nullptr, &bytes);
+  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> entries(
+      bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+  if (entries.empty() ||
+      GetLogicalProcessorInformation(entries.data(), &bytes) == 0) {
+    return 0;
+  }
+  for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& entry : entries) {
+    if (entry.Relationship == RelationCache && entry.Cache.Level == 2 &&
+        entry.Cache.Type != CacheInstruction) {
+      return entry.Cache.Size;
+    }
+  }
+  return 0;
 }
 
 }  // namespace platform

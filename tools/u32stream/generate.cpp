@@ -1,6 +1,7 @@
 // u32stream generate: a reproducible stream with a known number of distinct
 // values.
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,10 +16,19 @@
 
 namespace {
 
-// Values a part makes at a time: 1 MiB of output, few enough that the
-// team's threads share the cache, many enough that waking them is little
-// beside the work (bench/u32stream.sh, case generate).
-constexpr std::uint32_t part_values = 1U << 18;
+// Values a part makes at a time: as many as a core's level-2 cache holds
+// (1 MiB where the system does not say), so that a part's block is made
+// there, and many enough that waking the team is little beside the work;
+// within 256 KiB to 4 MiB. A quarter of 1 MiB was slower on every CPU,
+// 4 MiB no faster (docs/performance.md, the tuned constants).
+std::uint32_t values_a_part() {
+  constexpr std::size_t fallback = std::size_t{1} << 20;
+  const std::size_t cache = platform::level2_cache_bytes();
+  const std::size_t bytes =
+      std::clamp(cache == 0 ? fallback : cache, std::size_t{256} << 10,
+                 std::size_t{4} << 20);
+  return static_cast<std::uint32_t>(std::bit_floor(bytes) / 4);
+}
 // Streams below this size are over before a progress bar would help.
 constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 
@@ -26,6 +36,7 @@ constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 
 int run_generate(const GenerateOptions& options) {
   platform::use_binary_standard_output();
+  const std::uint32_t part_values = values_a_part();
   const ValueGenerator generator(options);
   const std::uint64_t total = stream_format::minimum_size(options.count);
   Progress progress(total, total >= progress_threshold &&
