@@ -16,9 +16,11 @@ trap 'rm -rf "$work"' EXIT
 "$u32stream" decode < "$work/stream" > "$work/text"
 "$u32stream" encode < "$work/text" > "$work/encoded"
 cmp "$work/stream" "$work/encoded"
+# shellcheck disable=SC2002 # a pipe, not a file, is what is read
 cat "$work/stream" | "$u32stream" decode | "$u32stream" encode > "$work/piped"
 cmp "$work/stream" "$work/piped"
 "$u32stream" info --check < "$work/stream" > /dev/null
+# shellcheck disable=SC2002
 cat "$work/stream" | "$u32stream" info --check > /dev/null
 "$characterize" --max-distinct 64 --trials 2 --jobs 1 > "$work/one"
 "$characterize" --max-distinct 64 --trials 2 --jobs 4 > "$work/four"
