@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <new>
 
 #include "stream_decoder.h"
 #include "stream_format.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr std::uint64_t value_range = std::uint64_t{1} << 32;
+
+constexpr const char* room_problem =
+    "out of memory for the 512 KiB a thread needs to run the grid's streams, "
+    "even on one thread";
 
 // dense is spread in a window exactly D wide: D consecutive values. The
 // clusters sit in a window 8 D wide, so that their gaps show between dense
@@ -100,8 +105,8 @@ std::uint64_t grid_bytes(const std::vector<Cell>& cells) {
   return total;
 }
 
-void run_grid(std::vector<Cell>& cells, unsigned jobs,
-              const std::function<void(std::uint64_t)>& on_progress) {
+Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
+                 const std::function<void(std::uint64_t)>& on_progress) {
   struct Job {
     Cell* cell;
     std::size_t trial;
@@ -119,25 +124,50 @@ void run_grid(std::vector<Cell>& cells, unsigned jobs,
     return a.cell->count > b.cell->count;
   });
 
-  // A part a stream, each thread taking the next one as it is free; a
-  // stream is measured afresh if run again.
+  // A part a stream, each thread taking the next one as it is free, with
+  // the memory it got for its streams before the first: as many threads
+  // as have room for it, this one at the least. A stream is measured afresh
+  // if run again.
+  struct Room {
+    std::vector<unsigned char> buffer;
+    std::vector<std::uint32_t> values;
+  };
   Team team(jobs);
+  std::vector<Room> rooms(team.size());
+  unsigned threads = 0;
+  if (Problem problem = team.prepare(
+          team.size(),
+          [&](unsigned thread) {
+            try {
+              rooms[thread].buffer.resize(read_block_size);
+              rooms[thread].values.resize(GeneratedStream::batch_values);
+            } catch (const std::bad_alloc&) {
+              rooms[thread] = {};
+              return Problem(room_problem);
+            }
+            return Problem();
+          },
+          threads)) {
+    return problem;
+  }
   std::mutex progress_mutex;
   std::uint64_t done_bytes = 0;
-  team.run(static_cast<unsigned>(work.size()), [&](unsigned index) {
-    // Had for each stream and given back after it, so that a stream that
-    // the team runs again for want of memory finds what the others left.
-    std::vector<unsigned char> buffer(read_block_size);
-    Cell& cell = *work[index].cell;
-    GeneratedStream stream(cell.streams[work[index].trial]);
-    StreamDecoder decoder;
-    // A generated stream cannot fail to read or end early.
-    (void)measure_stream(stream, buffer, decoder,
-                         cell.results[work[index].trial]);
-    const std::lock_guard lock(progress_mutex);
-    done_bytes += stream_format::minimum_size(cell.count);
-    on_progress(done_bytes);
-  });
+  team.run(
+      static_cast<unsigned>(work.size()),
+      [&](unsigned index, unsigned thread) {
+        Room& room = rooms[thread];
+        Cell& cell = *work[index].cell;
+        GeneratedStream stream(cell.streams[work[index].trial], room.values);
+        StreamDecoder decoder;
+        // A generated stream cannot fail to read or end early.
+        (void)measure_stream(stream, room.buffer, decoder,
+                             cell.results[work[index].trial]);
+        const std::lock_guard lock(progress_mutex);
+        done_bytes += stream_format::minimum_size(cell.count);
+        on_progress(done_bytes);
+      },
+      threads);
+  return {};
 }
 
 double ratio_of(const Measurement& measurement) {

@@ -20,15 +20,16 @@ int measure_stream(ByteSource& input, std::span<unsigned char> buffer,
   return error;
 }
 
-namespace {
-// Values made at a time: 256 KiB, the block range-estimate reads.
-constexpr std::size_t batch_values = std::size_t{1} << 16;
-}  // namespace
-
-GeneratedStream::GeneratedStream(const GenerateOptions& options)
-    : options_(options),
-      generator_(options),
-      values_(std::min<std::size_t>(batch_values, options.count)) {}
+// A batch of values is 256 KiB, the block range-estimate reads.
+GeneratedStream::GeneratedStream(const GenerateOptions& options,
+                                 std::span<std::uint32_t> room)
+    : options_(options), generator_(options) {
+  if (room.empty()) {
+    own_room_.resize(std::min<std::size_t>(batch_values, options.count));
+    room = own_room_;
+  }
+  values_ = room.first(std::min(room.size(), batch_values));
+}
 
 ReadResult GeneratedStream::read(std::span<unsigned char> into) {
   using stream_format::field_size;

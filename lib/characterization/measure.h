@@ -26,10 +26,15 @@ int measure_stream(ByteSource& input, std::span<unsigned char> buffer,
                    StreamDecoder& decoder, Measurement& measurement);
 
 // The bytes `u32stream generate` writes for `options` (which must be
-// valid), made as they are read.
+// valid), made as they are read, in batches of values made in `room`, or in
+// room of its own when that is empty.
 class GeneratedStream final : public ByteSource {
  public:
-  explicit GeneratedStream(const GenerateOptions& options);
+  // Values a batch holds at most: room beyond it goes unused.
+  static constexpr std::size_t batch_values = std::size_t{1} << 16;
+
+  explicit GeneratedStream(const GenerateOptions& options,
+                           std::span<std::uint32_t> room = {});
   // Hands out whole fields only; `into` must hold at least one.
   ReadResult read(std::span<unsigned char> into) override;
 
@@ -37,7 +42,8 @@ class GeneratedStream final : public ByteSource {
   GenerateOptions options_;
   ValueGenerator generator_;
   std::uint64_t next_field_ = 0;  // 0: the count, then values, then reference
-  std::vector<std::uint32_t> values_;
+  std::vector<std::uint32_t> own_room_;
+  std::span<std::uint32_t> values_;
 };
 
 // A file read in blocks; a failed read gives its errno value.

@@ -1,4 +1,4 @@
-// ReadAhead: an input read a block ahead, on a task of the team's.
+// ReadAhead: an input read a block ahead, on a side thread.
 #pragma once
 
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <span>
 
 #include "platform.h"
-#include "team.h"
+#include "side_thread.h"
 
 // Reads the next block of an input, standard input unless told otherwise,
 // while the caller works on the one before. Without a thread to be had, each
@@ -21,15 +21,15 @@ class ReadAhead {
       stopping_ = true;
     }
     changed_.notify_all();
-    task_.join();
+    reader_.join();
   }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // Starts reading into `into`, which the caller leaves alone until take().
   void start(std::span<unsigned char> into) {
-    if (!task_.started()) {
-      refused_ = refused_ || !task_.start([this] { work(); });
+    if (!reader_.started()) {
+      refused_ = refused_ || !reader_.start([this] { work(); });
       if (refused_) {
         return;
       }
@@ -45,7 +45,7 @@ class ReadAhead {
   // What the read that start() began gave; or, when it could not begin,
   // what reading into `into` now gives.
   ReadResult take(std::span<unsigned char> into) {
-    if (!task_.started()) {
+    if (!reader_.started()) {
       return source_.read(into);
     }
     std::unique_lock lock(mutex_);
@@ -80,5 +80,5 @@ class ReadAhead {
   bool stopping_ = false;
   bool refused_ = false;  // no thread to be had: read in turn from then on
   ReadResult result_{};
-  Team::Task task_;  // last: joined before the rest goes
+  SideThread reader_;  // last: joined before the rest goes
 };

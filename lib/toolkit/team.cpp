@@ -4,14 +4,26 @@
 #include <algorithm>
 #include <new>
 
-#include "tool_platform.h"
-
 namespace {
 
 // The team whose job this thread is running a part of, if any: a job
 // started from within one runs on this thread alone instead of waiting for
 // its own team's turn.
-thread_local const Team* running_here = nullptr;
+thread_local const Team* running_on = nullptr;
+
+// Marks this thread as running a part of `team`'s until it goes.
+class RunningHere {
+ public:
+  explicit RunningHere(const Team* team) : outer_(running_on) {
+    running_on = team;
+  }
+  ~RunningHere() { running_on = outer_; }
+  RunningHere(const RunningHere&) = delete;
+  RunningHere& operator=(const RunningHere&) = delete;
+
+ private:
+  const Team* outer_;
+};
 
 }  // namespace
 
@@ -22,35 +34,57 @@ Team& Team::shared() {
   return team;
 }
 
+const Team* Team::running_here() { return running_on; }
+
 Team::Team(unsigned size) : size_(std::max(size, 1U)) {
   try {
-    short_of_memory_.assign(size_, no_part);
-    wakes_ = std::make_unique<Wake[]>(size_ - 1);
-    helpers_.reserve(size_ - 1);
+    short_of_memory_ = std::make_unique<unsigned[]>(size_);
+    helpers_ = std::make_unique<Helper[]>(size_ - 1);
   } catch (const std::bad_alloc&) {
-    short_of_memory_.clear();
-    return;  // no helpers: this thread takes every part
+    short_of_memory_.reset();
+    helpers_.reset();
+    size_ = 1;  // no helpers: this thread takes every part
   }
-  for (unsigned thread = 1; thread < size_; ++thread) {
-    try {
-      helpers_.emplace_back([this, thread] { help(thread); });
-    } catch (const std::exception&) {
-      break;  // fewer helpers: the threads there are take their parts
-    }
-  }
+  (void)start(size_ - 1);
 }
 
-Team::~Team() {
-  for (std::size_t helper = 0; helper < helpers_.size(); ++helper) {
-    Wake& wake = wakes_[helper];
-    {
-      const std::lock_guard lock(wake.mutex);
-      wake.stopping = true;
+Team::~Team() { keep_started(0); }
+
+bool Team::start(unsigned count) {
+  for (unsigned thread = started_.load(std::memory_order_relaxed) + 1;
+       thread <= count; ++thread) {
+    Helper& helper = helpers_[thread - 1];
+    helper.team = this;
+    helper.thread = thread;
+    helper.job = generation_;
+    helper.started_at = generation_;
+    helper.stopping = false;
+    const int error = tool_platform::start_thread(
+        helper.system, stack_bytes,
+        [](void* started) {
+          const Helper& self = *static_cast<const Helper*>(started);
+          self.team->help(self.thread);
+        },
+        &helper);
+    if (error != 0) {
+      return false;  // fewer helpers: the threads there are take the parts
     }
-    wake.changed.notify_one();
+    started_.store(thread, std::memory_order_relaxed);
   }
-  for (std::thread& helper : helpers_) {
-    helper.join();
+  return true;
+}
+
+void Team::keep_started(unsigned count) {
+  for (unsigned thread = started_.load(std::memory_order_relaxed);
+       thread > count; --thread) {
+    Helper& helper = helpers_[thread - 1];
+    {
+      const std::lock_guard lock(helper.mutex);
+      helper.stopping = true;
+    }
+    helper.changed.notify_one();
+    tool_platform::join_thread(helper.system);
+    started_.store(thread - 1, std::memory_order_relaxed);
   }
 }
 
@@ -59,38 +93,53 @@ void Team::run_parts(unsigned parts, const void* job, Call call,
   if (parts == 0) {
     return;
   }
-  if (running_here == this || helpers_.empty() || most_threads <= 1) {
-    for (unsigned part = 0; part < parts; ++part) {
-      call(job, part);
-    }
+  if (running_here() == this || size_ == 1 || most_threads <= 1) {
+    const RunningHere here(this);
+    run_alone(parts, job, call);
     return;
   }
   const std::lock_guard turn(turn_);
   // Helpers beyond the parts would only wake to find nothing left.
-  const unsigned wanted = std::min(
-      {static_cast<unsigned>(helpers_.size()), parts - 1, most_threads - 1});
+  const unsigned wanted = std::min({size_ - 1, parts - 1, most_threads - 1});
+  (void)start(wanted);
+  begin(parts, job, call,
+        std::min(wanted, started_.load(std::memory_order_relaxed)));
+  {
+    const RunningHere here(this);
+    take_parts(0);
+  }
+  wait_for_helpers();
+  finish_short_of_memory();
+}
+
+void Team::run_alone(unsigned parts, const void* job, Call call) {
+  for (unsigned part = 0; part < parts; ++part) {
+    call(job, part, 0);
+  }
+}
+
+void Team::begin(unsigned parts, const void* job, Call call, unsigned helpers) {
   job_ = job;
   call_ = call;
   parts_ = parts;
   next_part_.store(0, std::memory_order_relaxed);
-  std::fill(short_of_memory_.begin(), short_of_memory_.end(), no_part);
+  std::fill_n(short_of_memory_.get(), size_, no_part);
   ++generation_;
   {
     const std::lock_guard lock(done_mutex_);
-    running_ = wanted;
+    running_ = helpers;
   }
-  for (unsigned helper = 0; helper < wanted; ++helper) {
-    Wake& wake = wakes_[helper];
+  for (unsigned thread = 1; thread <= helpers; ++thread) {
+    Helper& helper = helpers_[thread - 1];
     {
-      const std::lock_guard lock(wake.mutex);
-      wake.job = generation_;
+      const std::lock_guard lock(helper.mutex);
+      helper.job = generation_;
     }
-    wake.changed.notify_one();
+    helper.changed.notify_one();
   }
-  const Team* const outer = running_here;
-  running_here = this;
-  take_parts(0);
-  running_here = outer;
+}
+
+void Team::wait_for_helpers() {
   std::exception_ptr error;
   {
     std::unique_lock lock(done_mutex_);
@@ -100,37 +149,36 @@ void Team::run_parts(unsigned parts, const void* job, Call call,
   if (error) {
     std::rethrow_exception(error);
   }
-  // Short of memory: the parts that lacked it and those left, here alone.
-  running_here = this;
-  struct Restore {
-    const Team* outer;
-    ~Restore() { running_here = outer; }
-  } restore{outer};
-  for (const unsigned part : short_of_memory_) {
-    if (part != no_part) {
-      call(job, part);
+}
+
+void Team::finish_short_of_memory() {
+  const RunningHere here(this);
+  for (unsigned thread = 0; thread < size_; ++thread) {
+    if (short_of_memory_[thread] != no_part) {
+      call_(job_, short_of_memory_[thread], 0);
     }
   }
   for (unsigned part = next_part_.fetch_add(1, std::memory_order_relaxed);
-       part < parts;
+       part < parts_;
        part = next_part_.fetch_add(1, std::memory_order_relaxed)) {
-    call(job, part);
+    call_(job_, part, 0);
   }
 }
 
 void Team::help(unsigned thread) {
-  running_here = this;
-  Wake& wake = wakes_[thread - 1];
-  std::uint64_t seen = 0;
+  const RunningHere here(this);
+  Helper& helper = helpers_[thread - 1];
+  // The jobs before it started are none of its.
+  std::uint64_t seen = helper.started_at;
   for (;;) {
     {
-      std::unique_lock lock(wake.mutex);
-      wake.changed.wait(lock,
-                        [&] { return wake.stopping || wake.job != seen; });
-      if (wake.stopping) {
+      std::unique_lock lock(helper.mutex);
+      helper.changed.wait(
+          lock, [&] { return helper.stopping || helper.job != seen; });
+      if (helper.stopping) {
         return;
       }
-      seen = wake.job;
+      seen = helper.job;
     }
     take_parts(thread);
     bool last = false;
@@ -150,7 +198,7 @@ void Team::take_parts(unsigned thread) {
        part < parts_;
        part = next_part_.fetch_add(1, std::memory_order_relaxed)) {
     try {
-      call_(job_, part);
+      call_(job_, part, thread);
     } catch (const std::bad_alloc&) {
       short_of_memory_[thread] = part;
       return;

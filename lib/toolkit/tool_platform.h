@@ -1,10 +1,12 @@
 // What the tools need of the operating system beyond range-estimate's own
 // platform layer: filters' SIGPIPE, binary output, terminals, file lengths,
-// large zeroed tables, the CPUs to run on and their caches, the standard
-// descriptors and the files written whole under a temporary name.
+// large zeroed tables, the CPUs to run on and their caches, threads with
+// small stacks, the standard descriptors and the files written whole under a
+// temporary name.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -90,5 +92,26 @@ void release_ending_signals();
 // this process started on, as the system reports it; `fallback` where it
 // reports none.
 std::size_t cache_bytes(unsigned level, std::size_t fallback);
+
+// --- Threads with stacks of a chosen size ---------------------------------
+
+// A thread started by start_thread: what join_thread needs, and the work it
+// runs. It must stay where it is, untouched, until joined.
+struct Thread {
+  void (*work)(void*) = nullptr;
+  void* argument = nullptr;
+  std::uintptr_t handle = 0;  // the system's, once started
+  void* stack = nullptr;      // POSIX: the stack mapped for it
+  std::size_t stack_bytes = 0;
+};
+
+// Starts work(argument) on a thread whose stack holds `stack_bytes`, all of
+// it given back at join_thread (the usual 8 MiB a thread, mapped and kept
+// for the next, would use a tight address space up); 0, or the errno value
+// when the system will not start it.
+int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
+                 void* argument);
+// Waits until a started thread's work has returned, and frees its stack.
+void join_thread(Thread& thread);
 
 }  // namespace tool_platform

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -306,6 +307,72 @@ std::size_t cache_bytes(unsigned level, std::size_t fallback) {
   }
 #endif
   return size > 0 ? size : fallback;
+}
+
+// --- Threads with stacks of a chosen size ---------------------------------
+
+namespace {
+
+void* run_thread(void* started) {
+  const Thread& thread = *static_cast<const Thread*>(started);
+  thread.work(thread.argument);
+  return nullptr;
+}
+
+}  // namespace
+
+int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
+                 void* argument) {
+  static_assert(sizeof(pthread_t) <= sizeof(thread.handle));
+  // The stack is mapped here, with a guard page below it, rather than by
+  // the thread library, which keeps a joined thread's stack for the next
+  // one: given back at the join, its room is the caller's again.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (page == 0 || stack_bytes > SIZE_MAX / 2) {
+    return EINVAL;
+  }
+  stack_bytes =
+      std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  const std::size_t size = (stack_bytes + page - 1) / page * page + page;
+  void* const mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (mapped == MAP_FAILED) {
+    return errno;
+  }
+  // Stacks grow down on every system this builds for.
+  (void)mprotect(mapped, page, PROT_NONE);
+  thread.work = work;
+  thread.argument = argument;
+  thread.stack = mapped;
+  thread.stack_bytes = size;
+  pthread_attr_t attributes;
+  int error = pthread_attr_init(&attributes);
+  if (error == 0) {
+    error = pthread_attr_setstack(
+        &attributes, static_cast<unsigned char*>(mapped) + page, size - page);
+    pthread_t id{};
+    if (error == 0) {
+      error = pthread_create(&id, &attributes, run_thread, &thread);
+    }
+    (void)pthread_attr_destroy(&attributes);
+    std::memcpy(&thread.handle, &id, sizeof id);
+  }
+  if (error != 0) {
+    (void)munmap(mapped, size);
+    thread.stack = nullptr;
+  }
+  return error;
+}
+
+void join_thread(Thread& thread) {
+  if (thread.stack == nullptr) {
+    return;
+  }
+  pthread_t id{};
+  std::memcpy(&id, &thread.handle, sizeof id);
+  (void)pthread_join(id, nullptr);
+  (void)munmap(thread.stack, thread.stack_bytes);
+  thread.stack = nullptr;
 }
 
 }  // namespace tool_platform

@@ -8,12 +8,15 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <process.h>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "tool_platform.h"
 
@@ -181,6 +184,46 @@ void release_ending_signals() {}
 
 std::size_t cache_bytes(unsigned /*level*/, std::size_t fallback) {
   return fallback;
+}
+
+// --- Threads with stacks of a chosen size ---------------------------------
+
+namespace {
+
+unsigned __stdcall run_thread(void* started) {
+  const Thread& thread = *static_cast<const Thread*>(started);
+  thread.work(thread.argument);
+  return 0;
+}
+
+}  // namespace
+
+int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
+                 void* argument) {
+  if (stack_bytes > UINT_MAX) {
+    return EINVAL;
+  }
+  thread.work = work;
+  thread.argument = argument;
+  // The size reserved, not committed: the system commits pages as the
+  // stack grows, and frees the reservation when the thread ends.
+  thread.handle =
+      _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), run_thread,
+                     &thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread.handle == 0) {
+    return errno != 0 ? errno : EAGAIN;
+  }
+  return 0;
+}
+
+void join_thread(Thread& thread) {
+  if (thread.handle == 0) {
+    return;
+  }
+  const auto handle = reinterpret_cast<HANDLE>(thread.handle);
+  (void)WaitForSingleObject(handle, INFINITE);
+  (void)CloseHandle(handle);
+  thread.handle = 0;
 }
 
 }  // namespace tool_platform

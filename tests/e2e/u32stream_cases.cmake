@@ -327,6 +327,12 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>
                    ${limited_characterize})
   set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(TARGET range-characterize)
+    add_test(NAME u32stream.memory_sweep
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_sweep.sh $<TARGET_FILE:u32stream>
+                     $<TARGET_FILE:range-characterize>)
+    set_tests_properties(u32stream.memory_sweep PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
 endif()
 
 # Threads sized by the CPUs a program may run on, under taskset.
@@ -338,6 +344,14 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
   add_test(NAME u32stream.same_output
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
+# Every threaded path of the tools on small inputs, which the tsan preset
+# runs by its label.
+if(NOT WIN32 AND TARGET range-characterize)
+  add_test(NAME u32stream.threaded_tools
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/threaded_tools.sh $<TARGET_FILE:u32stream>
+                   $<TARGET_FILE:range-characterize>)
+  set_tests_properties(u32stream.threaded_tools PROPERTIES TIMEOUT 300 LABELS "e2e;threads")
 endif()
 
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.

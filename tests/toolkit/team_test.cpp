@@ -2,6 +2,7 @@
 // error reaches the caller, and what cannot be had falls to the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -11,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "side_thread.h"
 #include "team.h"
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -79,7 +82,7 @@ TEST(Team, ThrowsWhatAPartThrewOnceAllAreDone) {
       std::vector<std::atomic<bool>> done(parts);
       bool all_done_when_thrown = false;
       try {
-        team.run([&](unsigned part) {
+        team.run(parts, [&](unsigned part) {
           if (part == thrower) {
             if (throws == Throws::runtime_error) {
               throw std::runtime_error("part");
@@ -98,7 +101,7 @@ TEST(Team, ThrowsWhatAPartThrewOnceAllAreDone) {
       }
       EXPECT_TRUE(all_done_when_thrown);
       std::atomic<unsigned> ran = 0;
-      team.run([&](unsigned) { ++ran; });
+      team.run(parts, [&](unsigned) { ++ran; });
       EXPECT_EQ(ran, parts);
     }
   }
@@ -155,7 +158,7 @@ TEST(Team, JobsFromSeveralThreadsTakeTurns) {
   std::atomic<unsigned> here = 0;
   std::atomic<unsigned> there = 0;
   {
-    Team::Task other;
+    SideThread other;
     ASSERT_TRUE(other.start([&] { many_jobs(there); }));
     many_jobs(here);
   }
@@ -186,7 +189,8 @@ std::uint64_t mapped_bytes() {
 // starts a team and runs a job; exits 0 when it started no thread and the
 // caller's thread ran every part.
 [[noreturn]] void run_without_room_for_threads(std::uint64_t mapped) {
-  const rlimit limit{mapped + (512 << 10), mapped + (512 << 10)};
+  const std::uint64_t room = mapped + Team::stack_bytes / 2;
+  const rlimit limit{room, room};
   if (setrlimit(RLIMIT_AS, &limit) != 0) {
     std::_Exit(2);
   }
@@ -215,10 +219,122 @@ TEST(Team, AThreadThatCannotStartLeavesItsPartsToTheCaller) {
 }
 #endif
 
-TEST(Team, IsSizedByTheCpusItMayRunOn) {
-  EXPECT_GE(Team::default_size(), 1U);
-  EXPECT_EQ(Team::shared().size(), Team::default_size());
-  EXPECT_LE(Team::shared().threads(), Team::shared().size());
+// prepare() readies the caller's thread first, then one more at a time
+// until one cannot get its memory; when the caller's cannot, the team's
+// threads are given back before it tries again. A job run on the threads
+// it readied runs each part once, on those threads only.
+struct PrepareCase {
+  const char* name;
+  unsigned size;
+  unsigned most;
+  unsigned short_from;      // the first thread with no memory (or ~0U)
+  unsigned caller_tries;    // tries the caller's thread needs (0: never)
+  unsigned threads;         // ready afterwards
+  bool caller_alone_tried;  // the retry ran with no other thread started
+};
+
+constexpr unsigned never = ~0U;
+constexpr PrepareCase prepare_cases[] = {
+    {"every_thread", 4, never, never, 1, 4, false},
+    {"at_most_two", 4, 2, never, 1, 2, false},
+    {"third_short", 4, never, 2, 1, 2, false},
+    {"caller_short_then_fits", 4, never, never, 2, 4, true},
+    {"caller_short_then_alone", 4, never, 1, 2, 1, true},
+    {"caller_never_fits", 4, never, never, 0, 0, true},
+    {"team_of_one", 1, never, never, 1, 1, false},
+};
+
+TEST(Team, PreparesTheThreadsThatGetTheirMemory) {
+  for (const PrepareCase& row : prepare_cases) {
+    SCOPED_TRACE(row.name);
+    Team team(row.size);
+    unsigned caller_tries = 0;
+    bool alone_when_tried_again = false;
+    unsigned threads = 99;
+    const Problem problem = team.prepare(
+        row.most,
+        [&](unsigned thread) {
+          if (thread == 0) {
+            ++caller_tries;
+            alone_when_tried_again = caller_tries == 2 && team.threads() == 1;
+            if (row.caller_tries == 0 || caller_tries < row.caller_tries) {
+              return Problem("short");
+            }
+          }
+          return Problem(thread >= row.short_from && thread != 0 ? "short"
+                                                                 : "");
+        },
+        threads);
+    EXPECT_EQ(static_cast<bool>(problem), row.caller_tries == 0);
+    EXPECT_EQ(threads, row.threads);
+    EXPECT_EQ(alone_when_tried_again, row.caller_alone_tried);
+    if (threads == 0) {
+      continue;
+    }
+    EXPECT_EQ(team.threads(), threads) << "threads left unready are given back";
+    constexpr unsigned parts = 40;
+    std::vector<std::atomic<unsigned>> runs(parts);
+    std::atomic<bool> only_ready = true;
+    team.run(
+        parts,
+        [&](unsigned part, unsigned thread) {
+          only_ready = only_ready && thread < threads;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          ++runs[part];
+        },
+        threads);
+    EXPECT_TRUE(only_ready);
+    for (unsigned part = 0; part < parts; ++part) {
+      EXPECT_EQ(runs[part], 1U) << part;
+    }
+  }
 }
+
+// From within a part, prepare() readies the calling thread alone and
+// leaves the team's threads, busy with the job, as they are.
+TEST(Team, PreparesOnlyTheCallerWithinAPart) {
+  Team team(4);
+  std::atomic<unsigned> most_ready = 0;
+  team.run(4, [&](unsigned) {
+    unsigned threads = 0;
+    const Problem problem = team.prepare(
+        4, [](unsigned) { return Problem(); }, threads);
+    most_ready = std::max(most_ready.load(), problem ? 99U : threads);
+  });
+  EXPECT_EQ(most_ready, 1U);
+}
+
+#ifdef __linux__
+// Under an affinity mask of fewer CPUs than the machine's (as taskset sets
+// it), a team of the default size starts a thread for each CPU of the
+// mask, the caller's included, and no more.
+TEST(Team, IsSizedByTheCpusItMayRunOn) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) {
+    GTEST_SKIP() << "one CPU: no smaller mask to run under";
+  }
+  for (const int wanted : {1, 2, CPU_COUNT(&all) - 1}) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int count = 0;
+    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE} && count < wanted;
+         ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++count;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const unsigned size = Team::default_size();
+    const Team team(size);
+    const unsigned threads = team.threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(size, static_cast<unsigned>(wanted));
+    EXPECT_EQ(threads, static_cast<unsigned>(wanted));
+  }
+}
+#endif
 
 }  // namespace

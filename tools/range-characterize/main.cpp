@@ -72,14 +72,16 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells),
                     tool_platform::standard_error_is_terminal());
+  Problem grid_problem;
   try {
-    run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
+    grid_problem = run_grid(cells, jobs,
+                            [&](std::uint64_t done) { progress.update(done); });
   } catch (const std::bad_alloc&) {
+    grid_problem = Problem("out of memory for a stream of the grid's");
+  }
+  if (grid_problem) {
     progress.finish(false);
-    report(
-        "out of memory running the grid's streams on %u jobs (about 300 KiB "
-        "each); try fewer --jobs",
-        jobs);
+    report("%s", grid_problem.text().c_str());
     return exit_failure;
   }
   progress.finish(true);

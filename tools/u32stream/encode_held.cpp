@@ -11,7 +11,7 @@
 #include "distinct_counter.h"
 #include "exit_status.h"
 #include "report.h"
-#include "team.h"
+#include "side_thread.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class CountWhileWriting {
   std::future<Problem> memory_had_ = memory_.get_future();
   std::promise<std::uint64_t> count_;
   std::future<std::uint64_t> counted_ = count_.get_future();
-  Team::Task worker_;  // last: joined before the rest goes
+  SideThread worker_;  // last: joined before the rest goes
 };
 
 }  // namespace

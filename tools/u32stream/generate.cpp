@@ -1,7 +1,9 @@
 // u32stream generate: a reproducible stream with a known number of distinct
 // values.
 #include <algorithm>
+#include <bit>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -14,10 +16,18 @@
 
 namespace {
 
-// Values a part makes at a time: 1 MiB of output, few enough that the
-// team's threads share the cache, many enough that waking them is little
-// beside the work (bench/u32stream.sh, case generate).
-constexpr std::uint32_t part_values = 1U << 18;
+// Values a part makes at a time: as many as a core's level-2 cache holds
+// (1 MiB where the system does not say), so that a part's block is made
+// there, and many enough that waking the team is little beside the work;
+// within 256 KiB to 4 MiB. A quarter of 1 MiB was slower on every CPU,
+// 4 MiB no faster (docs/performance.md, the tuned constants).
+std::uint32_t values_a_part() {
+  constexpr std::size_t fallback = std::size_t{1} << 20;
+  const std::size_t bytes =
+      std::clamp(tool_platform::cache_bytes(2, fallback),
+                 std::size_t{256} << 10, std::size_t{4} << 20);
+  return static_cast<std::uint32_t>(std::bit_floor(bytes) / 4);
+}
 // Streams below this size are over before a progress bar would help.
 constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 
@@ -25,6 +35,7 @@ constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 
 int run_generate(const GenerateOptions& options) {
   tool_platform::use_binary_standard_output();
+  const std::uint32_t part_values = values_a_part();
   const ValueGenerator generator(options);
   const std::uint64_t total = stream_format::minimum_size(options.count);
   Progress progress(total, total >= progress_threshold &&
@@ -34,15 +45,24 @@ int run_generate(const GenerateOptions& options) {
   out.write_u32(options.count);
   // Every value depends only on its position, so the parts of a batch are
   // made side by side on the team and written in order; memory stays one
-  // part a thread.
+  // part a thread, on as many threads as have room for theirs.
   Team& team = Team::shared();
-  const unsigned parts = team.threads();
-  std::vector<std::vector<std::uint32_t>> blocks;
-  try {
-    blocks.assign(parts, std::vector<std::uint32_t>(part_values));
-  } catch (const std::bad_alloc&) {
-    report("out of memory for the %u MiB that generate makes values in",
-           parts * part_values * 4 >> 20);
+  std::vector<std::vector<std::uint32_t>> blocks(team.size());
+  unsigned parts = 0;
+  if (const Problem problem = team.prepare(
+          team.size(),
+          [&](unsigned thread) {
+            try {
+              blocks[thread].resize(part_values);
+            } catch (const std::bad_alloc&) {
+              return Problem("out of memory for the " +
+                             std::to_string(part_values * 4 >> 10) +
+                             " KiB that generate makes values in");
+            }
+            return Problem();
+          },
+          parts)) {
+    report("%s", problem.text().c_str());
     return exit_failure;
   }
   auto block_at = [&](std::uint64_t first, unsigned part) {
@@ -55,13 +75,16 @@ int run_generate(const GenerateOptions& options) {
   const std::uint64_t batch = std::uint64_t{part_values} * parts;
   for (std::uint64_t first = 0; first < options.count && !out.failed();
        first += batch) {
-    team.run(parts, [&](unsigned part) {
-      const std::uint64_t start = first + std::uint64_t{part_values} * part;
-      if (start < options.count) {
-        generator.fill(static_cast<std::uint32_t>(start),
-                       block_at(start, part));
-      }
-    });
+    team.run(
+        parts,
+        [&](unsigned part) {
+          const std::uint64_t start = first + std::uint64_t{part_values} * part;
+          if (start < options.count) {
+            generator.fill(static_cast<std::uint32_t>(start),
+                           block_at(start, part));
+          }
+        },
+        parts);
     for (unsigned part = 0; part < parts; ++part) {
       out.write_u32s(block_at(first + std::uint64_t{part_values} * part, part));
     }
