@@ -13,14 +13,14 @@ alignas(64) unsigned char block[block_size];
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--grow-pipe") == 0) {
-    platform::prepare_standard_input();
+    estimate_platform::prepare_standard_input();
   }
   unsigned long long total = 0;
   for (;;) {
-    const ReadResult read = platform::read_standard_input(block);
+    const ReadResult read = estimate_platform::read_standard_input(block);
     if (read.error != 0) {
       std::fprintf(stderr, "bare_reader: %s\n",
-                   platform::error_text(read.error));
+                   estimate_platform::error_text(read.error));
       return 1;
     }
     if (read.size == 0) {

@@ -37,7 +37,7 @@ int main() {
   bool have_count = false;
   std::uint64_t left = 0;  // values still to come
   for (;;) {
-    const ReadResult read = platform::read_standard_input(
+    const ReadResult read = estimate_platform::read_standard_input(
         std::span(buffer).subspan(kept, block_size));
     if (read.error != 0 || read.size == 0) {
       break;

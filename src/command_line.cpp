@@ -34,8 +34,9 @@ int answer(const CommandLine& command, TextSink& output, TextSink& errors) {
   if (command.request == Request::bad_argument) {
     const std::string_view argument = command.bad_argument;
     // The argument comes from a null-terminated argv entry.
-    const bool is_file = !argument.starts_with('-') &&
-                         platform::names_existing_file(argument.data());
+    const bool is_file =
+        !argument.starts_with('-') &&
+        estimate_platform::names_existing_file(argument.data());
     return report_error_in_pieces(
         errors,
         [argument, is_file](TextSink& sink) {

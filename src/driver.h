@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "exit_status.h"
 #include "messages.h"
 #include "source_sink.h"
+#include "standard_streams/exit_status.h"
 
 // The whole job of range-estimate, on any input and outputs: reads the
 // stream from `input` through `buffer`, runs the estimator over its values

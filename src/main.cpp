@@ -2,11 +2,11 @@
 // and prints the range estimate beside the stream's reference answer.
 #include <cstdio>
 
-#include "checked_write.h"
 #include "command_line.h"
 #include "driver.h"
 #include "platform.h"
 #include "stream_decoder.h"
+#include "stream_sink.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ char output_buffer[256];
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::report_broken_pipes();
+  estimate_platform::report_broken_pipes();
   (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   StreamSink output{stdout};
   StreamSink errors{stderr};
@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
   if (command.request != Request::estimate) {
     return answer(command, output, errors);
   }
-  if (platform::standard_input_is_terminal()) {
+  if (estimate_platform::standard_input_is_terminal()) {
     return refuse_terminal_input(errors);
   }
-  platform::prepare_standard_input();
-  platform::StandardInput input;
+  estimate_platform::prepare_standard_input();
+  estimate_platform::StandardInput input;
   return run(input, block, output, errors);
 }

@@ -1,30 +1,10 @@
 // Every line range-estimate prints, in fixed storage.
 #include "messages.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-
-#include "escaped_byte.h"
-#include "platform.h"
-#include "stream_format.h"
+#include "standard_streams/escaped_byte.h"
 #include "version.h"
 
 namespace {
-
-[[gnu::format(printf, 1, 2)]] FixedText format_text(const char* format, ...) {
-  FixedText line{};
-  std::va_list arguments;
-  va_start(arguments, format);
-  const int written =
-      std::vsnprintf(line.text, sizeof line.text, format, arguments);
-  va_end(arguments);
-  // Every format here fits; clamping only matters for a long system reason.
-  line.size = written < 0 ? 0
-                          : std::min(static_cast<std::size_t>(written),
-                                     sizeof line.text - 1);
-  return line;
-}
 
 // Writes `argument` on `sink` as it can be shown in single quotes on a
 // terminal (see escape_byte), at most `limit` bytes of it and "..." where
@@ -55,67 +35,6 @@ int write_shown(TextSink& sink, std::string_view argument, std::size_t limit) {
 FixedText result_text(double estimate, std::uint32_t reference) {
   return format_text("Out: %.2lf\nCorrect: %u\n", estimate,
                      static_cast<unsigned>(reference));
-}
-
-FixedText truncated_input_text(const StreamPosition& position) {
-  using Field = StreamPosition::Field;
-  // The least length that could still have been well-formed; before the
-  // count is known, that of a stream with no values.
-  const unsigned long long expected = stream_format::minimum_size(
-      position.field == Field::value_count ? 0 : position.value_count);
-  const unsigned long long found = position.bytes_read;
-  const auto partial = static_cast<unsigned>(position.partial_size);
-  const unsigned count = position.value_count;
-  const unsigned read = position.values_read;
-
-  switch (position.field) {
-    case Field::value_count:
-      if (found == 0) {
-        return format_text(
-            "input is empty; expected a 4-byte value count (at least %llu "
-            "bytes)",
-            expected);
-      }
-      return format_text(
-          "input ends after %u of the 4 bytes of the value count (expected "
-          "at least %llu bytes, found %llu)",
-          partial, expected, found);
-    case Field::values:
-      if (partial == 0) {
-        return format_text(
-            "input ends after %u of %u values (expected at least %llu bytes, "
-            "found %llu)",
-            read, count, expected, found);
-      }
-      return format_text(
-          "input ends after %u of %u values and %u of the 4 bytes of the "
-          "next (expected at least %llu bytes, found %llu)",
-          read, count, partial, expected, found);
-    case Field::reference:
-      if (partial == 0) {
-        return format_text(
-            "input ends before the reference, after all %u values (expected "
-            "at least %llu bytes, found %llu)",
-            count, expected, found);
-      }
-      return format_text(
-          "input ends after %u of the 4 bytes of the reference (expected at "
-          "least %llu bytes, found %llu)",
-          partial, expected, found);
-    case Field::done:
-      break;
-  }
-  return format_text("input is complete");
-}
-
-FixedText read_error_text(int error) {
-  return format_text("cannot read standard input: %s",
-                     platform::error_text(error));
-}
-
-FixedText write_error_text(int error) {
-  return format_text("cannot write standard output: %s",
-                     platform::error_text(error));
 }
 
 std::string_view help_text() {
@@ -183,17 +102,6 @@ int write_bad_argument_text(TextSink& sink, std::string_view argument,
     }
   }
   return error;
-}
-
-FixedText two_options_text(std::string_view program, std::string_view first,
-                           std::string_view second) {
-  // Both are options the program knows, short and printable.
-  return format_text(
-      "'%.*s' after '%.*s': give one option alone (see '%.*s "
-      "--help')",
-      static_cast<int>(second.size()), second.data(),
-      static_cast<int>(first.size()), first.data(),
-      static_cast<int>(program.size()), program.data());
 }
 
 FixedText terminal_input_text() {

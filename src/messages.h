@@ -6,26 +6,15 @@
 #include <string_view>
 
 #include "source_sink.h"
+#include "standard_streams/fixed_text.h"
+#include "standard_streams/shared_messages.h"
 #include "stream_position.h"
 
-// Text the program prints, built in fixed storage: the program never
-// touches the heap. Error texts carry neither the program's name nor a line
-// end; the caller adds both.
-struct FixedText {
-  char text[768];
-  std::size_t size;
-
-  [[nodiscard]] std::string_view view() const { return {text, size}; }
-};
+// range-estimate's own lines; those it words as the tools do are in
+// standard_streams/shared_messages.h, a short stream's in stream_position.h.
 
 // "Out: <estimate>\nCorrect: <reference>\n", the program's whole output.
 FixedText result_text(double estimate, std::uint32_t reference);
-
-// Why a stream that ended at `position` is too short.
-FixedText truncated_input_text(const StreamPosition& position);
-
-FixedText read_error_text(int error);
-FixedText write_error_text(int error);
 
 // --help's text, and --version's line: "range-estimate X.Y.Z\n".
 std::string_view help_text();
@@ -38,12 +27,6 @@ FixedText version_line();
 // Returns 0 or the sink's first error.
 int write_bad_argument_text(TextSink& sink, std::string_view argument,
                             bool is_file);
-
-// Two options given together (`second` after `first`, both known ones
-// such as --help and --version) where one is taken alone; `program` is the
-// command whose --help the message points at ("u32stream encode").
-FixedText two_options_text(std::string_view program, std::string_view first,
-                           std::string_view second);
 
 // Standard input is a terminal, where no binary stream will come from.
 FixedText terminal_input_text();

@@ -8,7 +8,7 @@
 // What range-estimate needs of the operating system, the same on POSIX and
 // Windows; the rest of the code never sees an #ifdef for the system. What
 // only the tools need is in the toolkit's tool_platform.h.
-namespace platform {
+namespace estimate_platform {
 
 // Puts standard input into binary mode, so that no byte is translated or
 // taken as the end of the input, and, where it is a pipe that can be
@@ -44,4 +44,4 @@ bool names_existing_file(const char* path);
 // The system's description of an errno value.
 const char* error_text(int error);
 
-}  // namespace platform
+}  // namespace estimate_platform

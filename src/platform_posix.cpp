@@ -48,7 +48,7 @@ void enlarge_pipe(int descriptor) {
 
 }  // namespace
 
-namespace platform {
+namespace estimate_platform {
 
 void prepare_standard_input() {
   // POSIX streams are binary already; only a pipe's buffer can be tuned.
@@ -80,4 +80,4 @@ bool names_existing_file(const char* path) {
 
 const char* error_text(int error) { return std::strerror(error); }
 
-}  // namespace platform
+}  // namespace estimate_platform

@@ -16,7 +16,7 @@
 
 #include "platform.h"
 
-namespace platform {
+namespace estimate_platform {
 
 void prepare_standard_input() {
   // In text mode the C runtime would turn CR LF into LF and stop at the
@@ -53,4 +53,4 @@ bool names_existing_file(const char* path) {
 
 const char* error_text(int error) { return std::strerror(error); }
 
-}  // namespace platform
+}  // namespace estimate_platform

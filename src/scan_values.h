@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "cpu_dispatch/cpu_dispatch.h"
 #include "range_estimator.h"
 
 // The hot loop: decodes `count` consecutive little-endian values starting at
@@ -11,7 +12,7 @@
 using ScanFunction = void (*)(const unsigned char* bytes, std::size_t count,
                               RangeEstimator& estimator);
 
-// The fastest variant this CPU can run, chosen on the first call.
+// The fastest variant this CPU can run, chosen on each call (a block).
 void scan_values(const unsigned char* bytes, std::size_t count,
                  RangeEstimator& estimator);
 
@@ -22,9 +23,15 @@ void scan_values_plain(const unsigned char* bytes, std::size_t count,
 struct ScanVariant {
   const char* name;
   ScanFunction function;
-  bool (*supported)();  // whether this CPU can run it
+  cpu_dispatch::Level level;  // the instruction set it is built for
+
+  // Whether this CPU can run it.
+  [[nodiscard]] bool supported() const { return cpu_dispatch::runs(level); }
 };
 
 // Every variant built into this binary, plain first, fastest last. Tests run
 // each supported one against the plain loop.
 std::span<const ScanVariant> scan_variants();
+
+// The variant scan_values() runs on this CPU.
+const ScanVariant& dispatched_scan();

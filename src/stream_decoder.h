@@ -23,11 +23,11 @@ class ValueSink {
   ~ValueSink() = default;
 };
 
-// The block a whole stream is read through, by every program: large
-// enough that system calls cost little beside the scan, small enough to
-// stay in L2 between the kernel's copy and the scan and to keep resident
-// memory small. bench/run.sh's 1 GiB stream in the page cache is the case
-// that sets it.
+// The block range-estimate reads a whole stream through (range-characterize
+// too; u32stream reads its own sizes): large enough that system calls cost
+// little beside the scan, small enough to stay in L2 between the kernel's
+// copy and the scan and to keep resident memory small. bench/run.sh's 1 GiB
+// stream in the page cache is the case that sets it.
 inline constexpr std::size_t read_block_size = std::size_t{1} << 18;
 
 // Decodes the input stream incrementally, from chunks of any size, and feeds

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "standard_streams/fixed_text.h"
+
 // How far a reader has got through an input stream; where a short stream
 // ended is reported from this.
 struct StreamPosition {
@@ -15,3 +17,7 @@ struct StreamPosition {
   std::size_t partial_size;  // bytes held of the field being read, 0 to 3
   std::uint64_t bytes_read;
 };
+
+// Why a stream that ended at `position` is too short: what range-estimate
+// and the tools say of it.
+FixedText truncated_input_text(const StreamPosition& position);

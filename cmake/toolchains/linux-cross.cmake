@@ -14,11 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# CLI11 is header-only, so Debian's copy (libcli11-dev) serves every target.
-# Its headers are in /usr/include, which Debian's cross compilers already
-# search last, after the target's own.
-set(CLI11_DIR /usr/share/cmake/CLI11)
-
 # The programs are started through qemu, not directly: the kernel's binfmt
 # hook for foreign executables is not there on every machine.
 find_program(QEMU_PROGRAM ${CROSS_QEMU} NO_CMAKE_FIND_ROOT_PATH)

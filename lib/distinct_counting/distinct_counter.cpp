@@ -43,7 +43,7 @@ DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
       part_added_(max_parts) {}
 
 DistinctCounter::~DistinctCounter() {
-  platform::release_pages(bitmap_, bitmap_bytes);
+  tool_platform::release_pages(bitmap_, bitmap_bytes);
 }
 
 void DistinctCounter::add(std::span<const std::uint32_t> values) {
@@ -83,8 +83,8 @@ void DistinctCounter::add_encoded(const unsigned char* bytes,
 
 void DistinctCounter::mark_block() {
   if (bitmap_ == nullptr) {
-    bitmap_ =
-        static_cast<std::uint64_t*>(platform::allocate_pages(bitmap_bytes));
+    bitmap_ = static_cast<std::uint64_t*>(
+        tool_platform::allocate_pages(bitmap_bytes));
     if (bitmap_ == nullptr) {
       throw std::bad_alloc();
     }
@@ -154,7 +154,7 @@ std::uint64_t DistinctCounter::count() {
     total += added;
   }
   // Given back at once, before the caller writes its report.
-  platform::release_pages(bitmap_, bitmap_bytes);
+  tool_platform::release_pages(bitmap_, bitmap_bytes);
   bitmap_ = nullptr;
   return total;
 }

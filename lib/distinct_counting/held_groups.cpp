@@ -7,14 +7,14 @@
 #include "tool_platform.h"
 
 void HeldGroups::GiveBack::operator()(std::uint32_t* pages) const {
-  platform::release_pages(pages, size);
+  tool_platform::release_pages(pages, size);
 }
 
 std::size_t HeldGroups::allocate_room(std::size_t count) {
   const std::size_t bytes =
       std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
   std::unique_ptr<std::uint32_t[], GiveBack> grouped(
-      static_cast<std::uint32_t*>(platform::allocate_pages(bytes)),
+      static_cast<std::uint32_t*>(tool_platform::allocate_pages(bytes)),
       GiveBack{bytes});
   if (!grouped) {
     throw std::bad_alloc();

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "decimal_option.h"
-#include "quote_value.h"
-
 namespace {
 
 // 32 well-mixed bits of (x, key) with one multiplication.
@@ -63,28 +60,6 @@ const char* generate_options_problem(const GenerateOptions& options) {
     }
   }
   return nullptr;
-}
-
-std::optional<std::string> parse_layout(std::string_view text,
-                                        GenerateOptions& options) {
-  constexpr std::string_view clusters_prefix = "clusters:";
-  if (text == "spread") {
-    options.layout = Layout::spread;
-  } else if (text == "outlier") {
-    options.layout = Layout::outlier;
-  } else if (text.starts_with(clusters_prefix)) {
-    const std::string_view runs = text.substr(clusters_prefix.size());
-    const std::optional<std::uint64_t> value = parse_decimal(runs, UINT32_MAX);
-    if (!value) {
-      return decimal_problem("--layout clusters:C", runs, UINT32_MAX);
-    }
-    options.layout = Layout::clusters;
-    options.clusters = static_cast<std::uint32_t>(*value);
-  } else {
-    return "--layout: " + quote_value(text) +
-           " is not spread, outlier or clusters:C";
-  }
-  return std::nullopt;
 }
 
 std::string layout_name(const GenerateOptions& options) {

@@ -1,12 +1,14 @@
 // Generated streams: their options, layouts and values.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "decimal_option.h"
 
 // The streams `u32stream generate` makes: `count` values drawn from exactly
 // `distinct` different values, all within [minimum, maximum], each of them
@@ -40,10 +42,15 @@ struct GenerateOptions {
 // Why `options` cannot be made, or nullptr when it can.
 const char* generate_options_problem(const GenerateOptions& options);
 
-// Reads --layout's value, "spread", "outlier" or "clusters:C", into
-// options.layout and options.clusters; returns why not on anything else.
-std::optional<std::string> parse_layout(std::string_view text,
-                                        GenerateOptions& options);
+// The names of the orders and layouts, in the order of their enums, as
+// --order and --layout take them (choice_option.h): "clusters:C" takes C,
+// the number of clusters, after its colon, within cluster_count_range.
+inline constexpr std::array<std::string_view, 3> order_names = {
+    "random", "sorted", "runs"};
+inline constexpr std::array<std::string_view, 3> layout_names = {
+    "spread", "outlier", "clusters:C"};
+inline constexpr DecimalRange cluster_count_range = {1, UINT32_MAX,
+                                                     "--distinct"};
 
 // The --layout value that gives options.layout and options.clusters.
 std::string layout_name(const GenerateOptions& options);

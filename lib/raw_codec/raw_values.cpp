@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "messages.h"
+#include "standard_streams/shared_messages.h"
 #include "stream_format.h"
 
 namespace raw_values {

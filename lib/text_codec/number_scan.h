@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "cpu_dispatch/cpu_dispatch.h"
+
 // What the window-wise reading of plain numbers got through a stretch of
 // text.
 struct NumberScan {
@@ -32,20 +34,18 @@ using NumberScanFunction = NumberScan (*)(const unsigned char* begin,
 // for the scan to move at all.
 inline constexpr std::size_t numbers_per_window = 32;
 
-struct WindowMasks;
-
 struct NumberScanVariant {
   const char* name;
   NumberScanFunction scan;
-  // The window masks as this build makes them; the plain variant's, word
-  // at a time, are the reference the others are tested against.
-  WindowMasks (*masks)(const unsigned char* window);
-  bool (*supported)();  // whether this CPU can run it
+  cpu_dispatch::Level level;  // the instruction set it is built for
+
+  // Whether this CPU can run it.
+  [[nodiscard]] bool supported() const { return cpu_dispatch::runs(level); }
 };
 
 // Every variant built in, the word-at-a-time one first, fastest last. Tests
 // and the fuzzer run each supported one.
 std::span<const NumberScanVariant> number_scan_variants();
 
-// The fastest variant this CPU runs, chosen on the first call.
+// The fastest variant this CPU runs.
 NumberScanFunction fastest_number_scan();

@@ -66,8 +66,8 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
       break;
     }
     // The block being read is far larger than the caches, and the scan
-    // waited on each window's load: asking for the text 2 KiB ahead took
-    // a third off its time on one core.
+    // would wait on each window's load (docs/performance.md, the digit
+    // scan, has what fetching 2 KiB ahead saved).
     __builtin_prefetch(base + 2048);
     const WindowMasks masks = window_masks(base);
     // Where the scan must stop: a byte neither digit nor white space, or

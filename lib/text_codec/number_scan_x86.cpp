@@ -1,7 +1,7 @@
 // The vector builds of the number scan: the only text codec code built for
 // instruction sets beyond the baseline. Each is entered only after
 // number_scan_variants() or fastest_number_scan() has checked that the CPU
-// runs it.
+// runs it (cpu_dispatch).
 #include <immintrin.h>
 
 #include "number_scan_loop.h"
@@ -32,8 +32,6 @@ namespace {
                      byte_bits(newlines)};
 }
 
-}  // namespace
-
 // Two 32-byte halves, each compared as a whole.
 [[gnu::target("avx2")]] WindowMasks window_masks_avx2(
     const unsigned char* window) {
@@ -59,6 +57,8 @@ namespace {
   return WindowMasks{~std::uint64_t{digits}, std::uint64_t{spaces},
                      std::uint64_t{newlines}};
 }
+
+}  // namespace
 
 [[gnu::target("avx2")]] NumberScan scan_numbers_avx2(
     const unsigned char* begin, const unsigned char* next,

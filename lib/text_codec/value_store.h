@@ -70,13 +70,13 @@ class ValueStore {
 
   struct GiveBack {
     void operator()(std::uint32_t* chunk) const {
-      platform::release_pages(chunk, chunk_bytes);
+      tool_platform::release_pages(chunk, chunk_bytes);
     }
   };
 
   void add_chunk() {
     auto* chunk =
-        static_cast<std::uint32_t*>(platform::allocate_pages(chunk_bytes));
+        static_cast<std::uint32_t*>(tool_platform::allocate_pages(chunk_bytes));
     if (chunk == nullptr) {
       throw std::bad_alloc();
     }

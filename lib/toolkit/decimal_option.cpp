@@ -6,7 +6,7 @@
 #include "quote_value.h"
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text,
-                                           DecimalRange range) {
+                                           const DecimalRange& range) {
   // from_chars takes no sign, blank or prefix and fails on empty text; it
   // stops at the first non-digit, so the whole text must be used.
   std::uint64_t value = 0;
@@ -19,9 +19,24 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text,
   return value;
 }
 
+std::string range_text(const DecimalRange& range) {
+  return "from " + std::to_string(range.minimum) + " to " +
+         (range.maximum_name.empty() ? std::to_string(range.maximum)
+                                     : std::string(range.maximum_name));
+}
+
 std::string decimal_problem(std::string_view option, std::string_view text,
-                            DecimalRange range) {
+                            const DecimalRange& range) {
   return std::string(option) + ": " + quote_value(text) +
-         " is not a decimal number from " + std::to_string(range.minimum) +
-         " to " + std::to_string(range.maximum);
+         " is not a decimal number " + range_text(range);
+}
+
+Problem take_decimal(std::string_view option, std::string_view text,
+                     const DecimalRange& range, std::uint64_t& value) {
+  const std::optional<std::uint64_t> taken = parse_decimal(text, range);
+  if (!taken) {
+    return Problem(decimal_problem(option, text, range));
+  }
+  value = *taken;
+  return {};
 }

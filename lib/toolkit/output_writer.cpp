@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checked_write.h"
+#include "standard_streams/checked_write.h"
 #include "stream_format.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Outside text made safe to show: escaped and quoted.
 #include "quote_value.h"
 
-#include "escaped_byte.h"
+#include "standard_streams/escaped_byte.h"
 
 namespace {
 

@@ -71,7 +71,7 @@ class ReadAhead {
     }
   }
 
-  platform::StandardInput standard_input_;
+  estimate_platform::StandardInput standard_input_;
   ByteSource& source_;
   std::mutex mutex_;
   std::condition_variable changed_;

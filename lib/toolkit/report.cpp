@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "exit_status.h"
 #include "quote_value.h"
+#include "standard_streams/exit_status.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The tools' lines on standard error, "<program>: <what happened>".
 #pragma once
 
-#include "messages.h"
+#include "standard_streams/fixed_text.h"
+#include "standard_streams/shared_messages.h"
 #include "stream_position.h"
 
 // Names the program in every line reported after it; main calls it first.

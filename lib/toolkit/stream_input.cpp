@@ -16,8 +16,8 @@ constexpr std::size_t block_size = std::size_t{1} << 20;
 }  // namespace
 
 StreamInput::StreamInput() : input_(standard_input_), buffer_(block_size) {
-  platform::prepare_standard_input();
-  available_ = platform::standard_input_bytes_left();
+  estimate_platform::prepare_standard_input();
+  available_ = tool_platform::standard_input_bytes_left();
 }
 
 StreamInput::StreamInput(ByteSource& source, long long available)

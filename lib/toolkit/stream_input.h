@@ -43,7 +43,7 @@ class StreamInput {
   // stream was read whole.
   bool check_read(int error, const StreamDecoder& decoder) const;
 
-  platform::StandardInput standard_input_;
+  estimate_platform::StandardInput standard_input_;
   ByteSource& input_;
   std::vector<unsigned char> buffer_;
   std::vector<unsigned char> ahead_;  // the second block, when reading ahead

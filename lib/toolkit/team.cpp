@@ -15,7 +15,7 @@ thread_local const Team* running_here = nullptr;
 
 }  // namespace
 
-unsigned Team::default_size() { return platform::usable_cpus(); }
+unsigned Team::default_size() { return tool_platform::usable_cpus(); }
 
 Team& Team::shared() {
   static Team team(default_size());

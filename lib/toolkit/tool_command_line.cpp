@@ -1,226 +1,381 @@
+// The tools' command line: getopt_long's scan, the project's words.
 #include "tool_command_line.h"
 
-#include <algorithm>
+#include <getopt.h>
 
-#include "exit_status.h"
-#include "messages.h"
+
+#include "command_help.h"
 #include "output_writer.h"
 #include "quote_value.h"
 #include "report.h"
+#include "standard_streams/exit_status.h"
+#include "standard_streams/shared_messages.h"
 #include "version.h"
 
 namespace {
 
-bool is_help_or_version(std::string_view argument) {
-  return argument == "--help" || argument == "-h" || argument == "--version";
-}
+// getopt_long's codes: an operand (its "-" mode), -h and --help, --version,
+// and the table's options from first_option on, in their order.
+constexpr int operand_code = 1;
+constexpr int help_code = 'h';
+constexpr int version_code = 1000;
+constexpr int first_option = 1001;
+// Operands in order among the options, -h, and ':' for a missing value.
+constexpr char short_options[] = "-:h";
 
-// The innermost subcommand the parse got to, or `app`.
-const CLI::App& innermost(const CLI::App& app) {
-  const CLI::App* at = &app;
-  for (;;) {
-    const auto chosen = at->get_subcommands();
-    if (chosen.empty()) {
-      return *at;
+// "a, b, c or d".
+std::string listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == names.size() ? " or " : ", ";
     }
-    at = chosen.front();
+    text += names[i];
   }
+  return text;
 }
 
-std::string_view subcommand_name(const CLI::App& app, const CLI::App& at) {
-  return &at == &app ? std::string_view{} : at.get_name();
+std::string expected_subcommands(const Command& program) {
+  std::vector<std::string_view> names;
+  for (const Command& subcommand : program.subcommands) {
+    names.push_back(subcommand_name(subcommand));
+  }
+  return "expected " + listed(names);
 }
 
-// What is wrong with `extras`, the arguments left over for `app` (a
-// subcommand or the program): an option it does not have, or arguments it
-// takes none of, in the order given.
-std::string extras_problem(const std::vector<std::string>& extras,
-                           const CLI::App& app) {
-  if (extras.empty()) {
-    return "unexpected arguments";
+// The long names `command` knows, "--help" and "--version" included.
+std::vector<std::string_view> long_names(const Command& command) {
+  std::vector<std::string_view> names;
+  for (const Option& option : command.options) {
+    names.push_back(option.name);
   }
-  for (const std::string& extra : extras) {
-    // After "--", a known option's name is only an argument.
-    if (extra.size() > 1 && extra.starts_with('-') &&
-        app.get_option_no_throw(extra.substr(0, extra.find('='))) == nullptr) {
-      return "unknown option " + quote_value(extra);
+  names.emplace_back("--help");
+  names.emplace_back("--version");
+  return names;
+}
+
+// The names `given` (up to any '=') stands for: itself alone when it is
+// one, else every name it begins.
+std::vector<std::string_view> meant(const Command& command,
+                                    std::string_view given) {
+  given = given.substr(0, given.find('='));
+  std::vector<std::string_view> found;
+  for (const std::string_view name : long_names(command)) {
+    if (name == given) {
+      return {name};
     }
-  }
-  std::string problem =
-      extras.size() == 1 ? "unexpected argument" : "unexpected arguments";
-  for (std::size_t i = 0; i < extras.size(); ++i) {
-    problem += (i == 0 ? " " : ", ") + quote_value(extras[i]);
-  }
-  return problem;
-}
-
-// CLI11's complaint about `error`, in the project's words where CLI11's
-// own would leak out. `where` is the subcommand (or the program) whose
-// arguments were wrong.
-std::string parse_problem(const CLI::App& app, const CLI::ParseError& error,
-                          const CLI::App*& where) {
-  where = &innermost(app);
-  std::string what = error.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    // The error carries the name of the subcommand that was left with
-    // them; what a subcommand takes none of (after "--") goes up to the
-    // program, but is still the subcommand's.
-    const CLI::App* holder = find_subcommand(app, error.get_name());
-    if (holder == nullptr) {
-      holder = &app;
-    } else {
-      where = holder;
-    }
-    return extras_problem(holder->remaining(), *where);
-  }
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    const std::string name = what.substr(0, what.find(':'));
-    if (const CLI::Option* option = where->get_option_no_throw(name)) {
-      // Given last with no value after it, or given twice.
-      return what.ends_with(" missing")
-                 ? name + ": the value is missing; expected " +
-                       option->get_type_name()
-                 : name + " is given more than once; expected it once";
+    if (given.size() > 2 && name.starts_with(given)) {
+      found.push_back(name);
     }
   }
-  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
-      what.ends_with(" is required")) {
-    return "missing " + what.substr(0, what.size() - 12) +
-           ", which is required";
-  }
-  return what;
+  return found;
 }
 
-// CLI11's arguments, last first as its parse takes them. "--name=" becomes
-// "--name" and an empty value; the rest, and all after "--", as given.
-std::vector<std::string> arguments_for_parse(int argc,
-                                             const char* const* argv) {
-  std::vector<std::string> arguments;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    options_ended = options_ended || argument == "--";
-    if (!options_ended && argument.size() > 3 && argument.starts_with("--") &&
-        argument.find('=') == argument.size() - 1) {
-      arguments.emplace_back(argument.substr(0, argument.size() - 1));
-      arguments.emplace_back();
-    } else {
-      arguments.emplace_back(argument);
+const Command* find_subcommand(const Command& program, std::string_view name) {
+  for (const Command& subcommand : program.subcommands) {
+    if (subcommand_name(subcommand) == name) {
+      return &subcommand;
     }
   }
-  std::reverse(arguments.begin(), arguments.end());
-  return arguments;
+  return nullptr;
 }
 
-// Two of --help, -h and --version before any "--": the second, the first
-// and the subcommand named before them; nothing when there are not two.
-struct TwoOptions {
-  std::string_view first;
-  std::string_view second;
-  std::string_view subcommand;
+// One run of getopt_long over one command's arguments.
+class Parse {
+ public:
+  Parse(const Command& command, int argc, char** argv, ParsedOptions& parsed)
+      : command_(command), argc_(argc), argv_(argv), parsed_(parsed) {
+    for (const Option& option : command.options) {
+      names_.emplace_back(option.name.substr(2));
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const bool flag = command.options[i].kind == OptionKind::flag;
+      longs_.push_back({names_[i].c_str(),
+                        flag ? no_argument : required_argument, nullptr,
+                        first_option + static_cast<int>(i)});
+    }
+    longs_.push_back({"help", no_argument, nullptr, help_code});
+    longs_.push_back({"version", no_argument, nullptr, version_code});
+    longs_.push_back({nullptr, 0, nullptr, 0});
+  }
+
+  UsageProblem run(int& next) {
+    parsed_ = ParsedOptions(command_);
+    // 0 starts getopt afresh, with glibc's and mingw-w64's alike.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+      int index = -1;
+      const int code =
+          getopt_long(argc_, argv_, short_options, longs_.data(), &index);
+      if (code == -1) {
+        return rest(next);
+      }
+      UsageProblem problem = take(code, index);
+      if (problem.problem || stopped_) {
+        next = optind;
+        return problem;
+      }
+    }
+  }
+
+ private:
+  // What follows the options, "--" and what comes after it included.
+  UsageProblem rest(int& next) {
+    next = argc_;
+    if (parsed_.answer != ParsedOptions::Answer::none) {
+      return {};
+    }
+    if (!command_.subcommands.empty() && optind < argc_) {
+      parsed_.operands.emplace_back(argv_[optind]);
+      next = optind + 1;
+      return {};
+    }
+    for (int i = optind; i < argc_; ++i) {
+      parsed_.operands.emplace_back(argv_[i]);
+    }
+    return {finish(), &command_};
+  }
+
+  UsageProblem take(int code, int index) {
+    if (code == help_code || code == version_code) {
+      return answer(code, index);
+    }
+    // After --help or --version only another of them counts.
+    if (parsed_.answer != ParsedOptions::Answer::none) {
+      return {};
+    }
+    if (code == operand_code) {
+      parsed_.operands.emplace_back(optarg);
+      stopped_ = !command_.subcommands.empty();
+      return {};
+    }
+    if (code >= first_option) {
+      return {take_option(static_cast<std::size_t>(code - first_option)),
+              &command_};
+    }
+    // glibc says '?' and mingw-w64 ':' for a value given to an option
+    // that takes none.
+    if (takes_no_value(optopt)) {
+      return {value_given(), &command_};
+    }
+    if (code == ':') {
+      const Option& option = option_of(optopt);
+      return {Problem(std::string(option.name) +
+                      ": the value is missing; expected " +
+                      std::string(option.value_name)),
+              &command_};
+    }
+    return unknown_option();
+  }
+
+  [[nodiscard]] bool takes_no_value(int code) const {
+    return code == help_code || code == version_code ||
+           (code >= first_option && option_of(code).kind == OptionKind::flag);
+  }
+
+  // "--check=x".
+  [[nodiscard]] Problem value_given() const {
+    const std::string_view given = argv_[optind - 1];
+    const std::string_view name = optopt == help_code ? "--help"
+                                  : optopt == version_code
+                                      ? "--version"
+                                      : option_of(optopt).name;
+    return Problem(std::string(name) + " takes no value; found " +
+                   quote_value(given.substr(given.find('=') + 1)));
+  }
+
+  // --help, -h or --version: the first is answered, a second refused.
+  UsageProblem answer(int code, int index) {
+    const std::string given =
+        index < 0
+            ? "-h"
+            : "--" + std::string(longs_[static_cast<std::size_t>(index)].name);
+    if (parsed_.answer != ParsedOptions::Answer::none) {
+      return {
+          Problem(std::string(
+              two_options_text(command_.name, first_answer_, given).view())),
+          nullptr};
+    }
+    first_answer_ = given;
+    parsed_.answer = code == help_code ? ParsedOptions::Answer::help
+                                       : ParsedOptions::Answer::version;
+    return {};
+  }
+
+  Problem take_option(std::size_t index) {
+    const Option& option = command_.options[index];
+    OptionValue& value = parsed_.at(index);
+    if (value.given) {
+      return Problem(std::string(option.name) +
+                     " is given more than once; expected it once");
+    }
+    value.given = true;
+    if (option.kind == OptionKind::flag) {
+      return {};
+    }
+    value.text = optarg;
+    switch (option.kind) {
+      case OptionKind::file:
+        if (value.text.empty()) {
+          return Problem(std::string(option.name) + ": '' is not a file name");
+        }
+        return {};
+      case OptionKind::decimal:
+        return take_decimal(option.name, value.text, option.range,
+                            value.number);
+      case OptionKind::choice:
+        return take_choice(option.name, value.text, option.choices,
+                           option.range, value.choice);
+      case OptionKind::flag:
+      case OptionKind::text:
+        break;
+    }
+    return {};
+  }
+
+  const Option& option_of(int code) const {
+    return command_.options.at(static_cast<std::size_t>(code - first_option));
+  }
+
+  // getopt_long's '?' for a name it does not know or cannot tell.
+  UsageProblem unknown_option() {
+    const std::string_view given = argv_[optind - 1];
+    const std::string shown =
+        optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
+                    : std::string(given.substr(0, given.find('=')));
+    const std::vector<std::string_view> names = meant(command_, shown);
+    if (optopt == 0 && names.size() > 1) {
+      return {Problem("ambiguous option " + quote_value(shown) +
+                      ": it could be " + listed(names)),
+              &command_};
+    }
+    if (!command_.subcommands.empty()) {
+      return before_subcommand(shown);
+    }
+    return {Problem("unknown option " + quote_value(shown)), &command_};
+  }
+
+  // An option given before the subcommand: where it belongs, when a
+  // subcommand named after it has it.
+  UsageProblem before_subcommand(const std::string& shown) const {
+    for (int i = optind; i < argc_; ++i) {
+      const Command* subcommand = find_subcommand(command_, argv_[i]);
+      if (subcommand != nullptr && meant(*subcommand, shown).size() == 1) {
+        std::string problem = quote_value(shown) + " belongs after '";
+        problem += subcommand_name(*subcommand);
+        problem += "': ";
+        problem += subcommand->name;
+        problem += " " + shown + " ...";
+        return {Problem(problem), subcommand};
+      }
+    }
+    return {
+        Problem("unknown option " + quote_value(shown) +
+                " before the subcommand; " + expected_subcommands(command_)),
+        &command_};
+  }
+
+  // What the whole line lacks or has too much of.
+  Problem finish() const {
+    for (std::size_t i = 0; i < command_.options.size(); ++i) {
+      if (command_.options[i].required &&
+          !parsed_.given(command_.options[i].name)) {
+        return Problem("missing " + std::string(command_.options[i].name) +
+                       ", which is required");
+      }
+    }
+    const std::vector<std::string>& operands = parsed_.operands;
+    if (!command_.operands.empty() || operands.empty()) {
+      return {};
+    }
+    std::string problem =
+        operands.size() == 1 ? "unexpected argument" : "unexpected arguments";
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      problem += (i == 0 ? " " : ", ") + quote_value(operands[i]);
+    }
+    return Problem(problem);
+  }
+
+  const Command& command_;
+  int argc_;
+  char** argv_;
+  ParsedOptions& parsed_;
+  std::vector<std::string> names_;
+  std::vector<option> longs_;
+  std::string first_answer_;
+  bool stopped_ = false;
 };
 
-std::optional<TwoOptions> two_options(const CLI::App& app, int argc,
-                                      const char* const* argv) {
-  TwoOptions found{};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") {
-      break;
-    }
-    if (found.subcommand.empty() && find_subcommand(app, argument) != nullptr) {
-      found.subcommand = argument;
-    } else if (is_help_or_version(argument)) {
-      if (!found.first.empty()) {
-        found.second = argument;
-        return found;
-      }
-      found.first = argument;
-    }
+// The subcommand the program's parse stopped at, or why there is none.
+UsageProblem choose_subcommand(const Command& program,
+                               const ParsedOptions& parsed,
+                               const Command*& subcommand) {
+  if (parsed.operands.empty()) {
+    return {Problem("no subcommand; " + expected_subcommands(program)),
+            &program};
   }
-  return std::nullopt;
+  const std::string& name = parsed.operands.front();
+  subcommand = find_subcommand(program, name);
+  if (subcommand == nullptr) {
+    return {Problem("unknown subcommand " + quote_value(name) + "; " +
+                    expected_subcommands(program)),
+            &program};
+  }
+  return {};
 }
 
-int write_answer(std::string_view text) {
+int report_usage(const UsageProblem& usage) {
+  if (usage.about == nullptr) {
+    report("%s", usage.problem.text().c_str());
+    return exit_usage;
+  }
+  return usage_error(*usage.about, usage.problem);
+}
+
+int answer(const ParsedOptions& parsed) {
+  const std::string text =
+      parsed.answer == ParsedOptions::Answer::help
+          ? help_text(parsed.command())
+          : std::string(program_name()) + " " + PROJECT_VERSION_TEXT + "\n";
   return finish_output(write_standard_output(text));
 }
 
 }  // namespace
 
-const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
-  const auto found = app.get_subcommands([name](const CLI::App* subcommand) {
-    return subcommand->get_name() == name;
-  });
-  return found.empty() ? nullptr : found.front();
+std::string help_hint(const Command& command) {
+  return " (see '" + std::string(command.name) + " --help')";
 }
 
-std::string help_hint(std::string_view subcommand) {
-  std::string command = program_name();
-  if (!subcommand.empty()) {
-    command += " " + std::string(subcommand);
-  }
-  return " (see '" + command + " --help')";
-}
-
-int usage_error(std::string_view what, std::string_view subcommand) {
-  report("%.*s%s", static_cast<int>(what.size()), what.data(),
-         help_hint(subcommand).c_str());
+int usage_error(const Command& command, const Problem& problem) {
+  report("%s%s", problem.text().c_str(), help_hint(command).c_str());
   return exit_usage;
 }
 
-std::optional<int> parse_command_line(CLI::App& app, int argc,
-                                      const char* const* argv) {
-  const std::string version =
-      std::string(program_name()) + " " + PROJECT_VERSION_TEXT;
-  app.set_version_flag("--version", version);
-  for (CLI::App* subcommand :
-       app.get_subcommands([](const CLI::App*) { return true; })) {
-    subcommand->set_version_flag("--version", version);
-  }
-  if (const std::optional<TwoOptions> two = two_options(app, argc, argv)) {
-    std::string command = program_name();
-    if (!two->subcommand.empty()) {
-      command += " " + std::string(two->subcommand);
-    }
-    report(two_options_text(command, two->first, two->second));
-    return exit_usage;
-  }
-  std::vector<std::string> arguments = arguments_for_parse(argc, argv);
-  try {
-    app.parse(arguments);
-  } catch (const CLI::CallForHelp&) {
-    return write_answer(app.help());
-  } catch (const CLI::CallForAllHelp&) {
-    return write_answer(app.help("", CLI::AppFormatMode::All));
-  } catch (const CLI::CallForVersion& answer) {
-    return write_answer(std::string(answer.what()) + "\n");
-  } catch (const CLI::ParseError& error) {
-    const CLI::App* where = nullptr;
-    const std::string problem = parse_problem(app, error, where);
-    return usage_error(problem, subcommand_name(app, *where));
-  }
-  return std::nullopt;
+UsageProblem parse_arguments(const Command& command, int argc, char** argv,
+                             ParsedOptions& parsed, int& next) {
+  return Parse(command, argc, argv, parsed).run(next);
 }
 
-CLI::Option* add_choice_option(CLI::App& app, const std::string& name,
-                               std::string& target,
-                               const std::vector<std::string>& choices,
-                               const std::string& description) {
-  return app
-      .add_option_function<std::string>(
-          name,
-          [&target, name, choices](const std::string& text) {
-            if (std::find(choices.begin(), choices.end(), text) ==
-                choices.end()) {
-              std::string known;
-              for (const std::string& choice : choices) {
-                known += (known.empty() ? "" : ", ") + choice;
-              }
-              throw CLI::ValidationError(name + ": " + quote_value(text) +
-                                         " is not one of " + known);
-            }
-            target = text;
-          },
-          description)
-      ->type_name("NAME");
+int run_command_line(const Command& program, int argc, char** argv) {
+  ParsedOptions parsed;
+  int next = argc;
+  UsageProblem usage = parse_arguments(program, argc, argv, parsed, next);
+  const Command* command = &program;
+  if (!usage.problem && parsed.answer == ParsedOptions::Answer::none &&
+      !program.subcommands.empty()) {
+    usage = choose_subcommand(program, parsed, command);
+    if (!usage.problem) {
+      // The subcommand's name stands where getopt wants the command's.
+      usage = parse_arguments(*command, argc - next + 1, argv + next - 1,
+                              parsed, next);
+    }
+  }
+  if (usage.problem) {
+    return report_usage(usage);
+  }
+  if (parsed.answer != ParsedOptions::Answer::none) {
+    return answer(parsed);
+  }
+  return parsed.command().run(parsed);
 }

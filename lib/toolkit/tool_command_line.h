@@ -1,39 +1,38 @@
-// The tools' command line on top of CLI11: usage errors in the project's
-// own words with a pointer at the right --help, --help and --version
-// wherever the synopsis shows them, their text written like any output.
+// The tools' command line on getopt_long, driven by each command's option
+// table: usage errors in the project's own words with a pointer at the
+// right --help, and --help, -h and --version answered here alone.
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-// The subcommand of `app` called `name`, or nullptr.
-const CLI::App* find_subcommand(const CLI::App& app, std::string_view name);
+#include "option_table.h"
+#include "parsed_options.h"
+#include "problem/problem.h"
 
-// " (see '<program> --help')", or with the subcommand's name for its own
-// help; the program's name is report.h's.
-std::string help_hint(std::string_view subcommand = {});
+// " (see 'u32stream generate --help')": where a usage error points.
+std::string help_hint(const Command& command);
 
-// Reports "<what> (see ... --help)" and returns exit_usage.
-int usage_error(std::string_view what, std::string_view subcommand = {});
+// Reports "<problem> (see ... --help)" and returns exit_usage.
+int usage_error(const Command& command, const Problem& problem);
 
-// Parses argv into `app`, after giving it and each of its subcommands
-// --version ("<program> X.Y.Z"); --help they have already. Returns the
-// exit status when the program is done: --help or --version was answered
-// on standard output (exit 1 if that write failed), or a usage error was
-// reported (exit_usage). Returns nothing when the program should go on.
-//
-// A value written "--option=" is the empty value, refused or taken as the
-// option decides, never the argument after it; two of --help, -h and
-// --version are refused as one at a time.
-std::optional<int> parse_command_line(CLI::App& app, int argc,
-                                      const char* const* argv);
+// What a parse found wrong, and whose --help it points at; `about` is
+// nullptr when the words already say where to look.
+struct UsageProblem {
+  Problem problem;
+  const Command* about = nullptr;
+};
 
-// Adds `name` to `app` as an option taking one of `choices` into `target`;
-// anything else is refused with "<name>: 'x' is not one of a, b, c".
-CLI::Option* add_choice_option(CLI::App& app, const std::string& name,
-                               std::string& target,
-                               const std::vector<std::string>& choices,
-                               const std::string& description);
+// Parses argv (argv[0] the command's own name) by `command`'s table into
+// `parsed`, the way coreutils' programs do: unique prefixes of long
+// options, "--name=value" and "--name value", "-h", "--" and operands
+// among the options; each option at most once. A command with subcommands
+// stops at its first operand, the subcommand's name, and leaves in `next`
+// the index of the argument after it (argc otherwise).
+UsageProblem parse_arguments(const Command& command, int argc, char** argv,
+                             ParsedOptions& parsed, int& next);
+
+// The whole front end of a program: parses its command line (down to its
+// subcommand, if it has them), answers --help and --version on standard
+// output, reports usage errors, and otherwise runs the command. Returns
+// the exit status.
+int run_command_line(const Command& program, int argc, char** argv);

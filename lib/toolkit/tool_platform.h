@@ -7,7 +7,7 @@
 
 #include "platform.h"
 
-namespace platform {
+namespace tool_platform {
 
 // For filters: a write into a pipe whose reader has gone ends the process
 // by SIGPIPE, silently, even when the parent ignored the signal.
@@ -36,4 +36,4 @@ void release_pages(void* pages, std::size_t size);
 // known.
 unsigned usable_cpus();
 
-}  // namespace platform
+}  // namespace tool_platform

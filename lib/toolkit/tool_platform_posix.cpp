@@ -11,7 +11,7 @@
 
 #include "tool_platform.h"
 
-namespace platform {
+namespace tool_platform {
 
 void end_silently_on_broken_pipes() { (void)std::signal(SIGPIPE, SIG_DFL); }
 
@@ -94,4 +94,4 @@ unsigned usable_cpus() {
   return cores == 0 ? 1 : cores;
 }
 
-}  // namespace platform
+}  // namespace tool_platform

@@ -14,7 +14,7 @@
 
 #include "tool_platform.h"
 
-namespace platform {
+namespace tool_platform {
 
 // Windows has no SIGPIPE: such a write already fails with an error.
 void end_silently_on_broken_pipes() {}
@@ -66,4 +66,4 @@ unsigned usable_cpus() {
   return cores == 0 ? 1 : cores;
 }
 
-}  // namespace platform
+}  // namespace tool_platform

@@ -1,10 +1,14 @@
-#include "checked_write.h"
+// Checked writes and the sink over them: each failure as the errno the system
+// gave.
+#include "standard_streams/checked_write.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "stream_sink.h"
 
 namespace {
 

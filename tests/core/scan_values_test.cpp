@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "dispatch_check.h"
 #include "test_support.h"
 
 namespace {
@@ -84,14 +85,12 @@ TEST(ScanValues, EveryVariantAgreesWithAddingOneByOne) {
   }
 }
 
-TEST(ScanValues, DispatchedScanIsASupportedVariant) {
-  const Bytes bytes = encode({4, 2, 9});
-  RangeEstimator estimator;
-  estimator.start(0);
-  scan_values(bytes.data(), 3, estimator);
-  EXPECT_EQ(estimator.minimum, 2U);
-  EXPECT_EQ(estimator.maximum, 9U);
-  EXPECT_EQ(estimator.seen, 3U);
+// The variant scan_values() runs is the widest this CPU's features allow.
+TEST(ScanValues, DispatchedScanIsTheOneTheCpuCallsFor) {
+  const ScanVariant& chosen = dispatched_scan();
+  test_support::say_chosen("range-estimate scan", chosen.name);
+  EXPECT_EQ(chosen.level, test_support::level_the_cpu_calls_for())
+      << chosen.name;
 }
 
 }  // namespace

@@ -4,9 +4,7 @@ function(range_characterize_case)
   tool_case(TARGET range-characterize ${ARGN})
 endfunction()
 
-range_characterize_case(NAME small_grid
-  ARGS --max-distinct 4 --trials 3 --ratio 2 --shapes outlier,dense,spread16
-  EXPECT "estimate / reference over 3 trials a row, 2 values per distinct value, seed 1
+set(small_grid_table "estimate / reference over 3 trials a row, 2 values per distinct value, seed 1
 shape     distinct  count  median    p5   p95   max
 outlier          1      2  skipped: outlier needs at least 2 distinct values
 outlier          2      4    2.00  2.00  2.00  2.00
@@ -18,6 +16,19 @@ spread16         1      2    1.00  1.00  1.00  1.00
 spread16         2      4    2.00  2.00  2.00  2.00
 spread16         4      8    2.00  2.00  2.00  2.00
 ")
+range_characterize_case(NAME small_grid
+  ARGS --max-distinct 4 --trials 3 --ratio 2 --shapes outlier,dense,spread16
+  EXPECT "${small_grid_table}")
+# Unique prefixes of the options, with "=" or without.
+range_characterize_case(NAME small_grid_prefixes
+  ARGS --max-d=4 --tri 3 --ra=2 --sh outlier,dense,spread16
+  EXPECT "${small_grid_table}")
+range_characterize_case(NAME short_help ARGS -h
+  EXPECT_REGEX "^Usage: range-characterize \\[OPTION\\]\\.\\.\\. \\[FILE\\]\\.\\.\\.\n")
+# After "--" every argument is a stream file, however it looks: here one
+# named "--bogus" makes --trials a grid option given with files.
+range_characterize_case(NAME options_end ARGS --trials 2 -- --bogus STATUS 2
+  ERROR "--trials applies to the grid of generated streams, not to stream files \\(see")
 range_characterize_case(NAME version ARGS --version
   EXPECT "range-characterize ${PROJECT_VERSION}\n")
 
@@ -42,6 +53,9 @@ foreach(row IN ITEMS
     "empty_shape|--shapes dense,|--shapes: '' is not a shape"
     "plot_format|--plot plot.pdf|--plot: 'plot.pdf' does not end in .svg or .png"
     "grid_option_with_files|--trials 4 some.u32|--trials applies to the grid of generated streams, not to stream files"
+    "grid_option_after_files|some.u32 --trials 4|--trials applies to the grid of generated streams, not to stream files"
+    "ambiguous_prefix|--s 1|ambiguous option '--s': it could be --shapes or --seed"
+    "option_given_twice|--trials 2 --tr 3|--trials is given more than once. expected it once"
     "unknown_option|--bogus|unknown option '--bogus'")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)

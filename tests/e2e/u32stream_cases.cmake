@@ -80,7 +80,7 @@ u32stream_case(NAME generate_clusters_too_many
   ARGS generate --count 9 --distinct 3 --layout clusters:4
   STATUS 2 ERROR "--layout clusters:C needs C from 1 to --distinct")
 u32stream_case(NAME generate_bad_layout ARGS generate --count 1 --distinct 1 --layout clusters:two
-  STATUS 2 ERROR "--layout clusters:C: 'two' is not a decimal number")
+  STATUS 2 ERROR "--layout clusters:C: 'two' is not a decimal number from 1 to --distinct \\(see")
 u32stream_case(NAME generate_distinct_above_count ARGS generate --count 2 --distinct 3
   STATUS 2 ERROR "--distinct is greater than --count")
 u32stream_case(NAME generate_distinct_above_range ARGS generate --count 9 --distinct 3 --min 5 --max 6
@@ -172,7 +172,10 @@ foreach(way IN ITEMS file pipe)
     ERROR "input ends after 1 of 3 values")
 endforeach()
 u32stream_case(NAME encode_bad_input_form ARGS encode --input binary INPUT "" STATUS 2
-  ERROR ".*binary.*\\(see 'u32stream encode --help'\\)$")
+  ERROR "--input: 'binary' is not one of text, raw \\(see 'u32stream encode --help'\\)$")
+# A value is shown quoted and escaped, as every value in a message is.
+u32stream_case(NAME encode_input_form_quoted ARGS encode --input "it's" INPUT "" STATUS 2
+  ERROR "--input: 'it\\\\x27s' is not one of text, raw \\(see 'u32stream encode --help'\\)$")
 
 # usage
 u32stream_case(NAME version ARGS --version EXPECT "u32stream ${PROJECT_VERSION}\n")
@@ -203,7 +206,47 @@ u32stream_case(NAME option_given_twice ARGS encode --reference 1 --reference 2 S
 u32stream_case(NAME two_options ARGS encode --help --version STATUS 2
   ERROR "'--version' after '--help': give one option alone ${encode_hint}")
 u32stream_case(NAME subcommand_version ARGS encode --version EXPECT "u32stream ${PROJECT_VERSION}\n")
-u32stream_case(NAME subcommand_help ARGS info --help EXPECT_REGEX "^Print a stream's count.*\n")
+u32stream_case(NAME subcommand_help ARGS info --help
+  EXPECT_REGEX "^Usage: u32stream info \\[OPTION\\]\\.\\.\\.\nPrint a stream's count.*\n")
+# One table makes the parse and --help: the choices and defaults are listed.
+u32stream_case(NAME generate_help_lists_choices ARGS generate --help
+  EXPECT_REGEX "\n +--order=NAME +Order of the values \\(random, sorted, runs. default: random\\)\\.\n")
+
+# getopt_long's command line, as coreutils' programs take it: rows of the
+# case's name, the arguments, and the bytes written.
+foreach(row IN ITEMS
+    "unique_prefix|encode --ref 5|00000000 05000000"
+    "value_after_equals|encode --reference=5|00000000 05000000"
+    "prefix_and_equals|generate --cou=1 --dis 1 --mi=7 --ma 7 --or=sorted|u32:1 u32:7 u32:1"
+    "choice_after_equals|generate --count=2 --distinct=1 --min=3 --max=3 --layout=spread|u32:2 u32:3 u32:3 u32:1")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 arguments)
+  list(GET row 2 bytes)
+  separate_arguments(arguments)
+  u32stream_case(NAME ${name} ARGS ${arguments} INPUT_TEXT "" EXPECT_BYTES "${bytes}")
+endforeach()
+u32stream_case(NAME short_help ARGS encode -h
+  EXPECT_REGEX "^Usage: u32stream encode \\[OPTION\\]\\.\\.\\.\n")
+u32stream_case(NAME help_prefix ARGS --he EXPECT_REGEX "^Usage: u32stream SUBCOMMAND \\[OPTION\\]\\.\\.\\.\n")
+# Rows of the case's name, the arguments, and the message.
+foreach(row IN ITEMS
+    "ambiguous_prefix|generate --count 1 --distinct 1 --m 5|ambiguous option '--m': it could be --min or --max|generate"
+    "ambiguous_prefix_with_value|generate --count 1 --distinct 1 --m=5|ambiguous option '--m': it could be --min or --max|generate"
+    "check_given_twice|info --check --check|--check is given more than once. expected it once|info"
+    "prefix_given_twice|generate --count 1 --co 2 --distinct 1|--count is given more than once. expected it once|generate"
+    "flag_given_a_value|info --check=yes|--check takes no value. found 'yes'|info"
+    "short_help_and_version|encode -h --version|'--version' after '-h': give one option alone|encode"
+    "unknown_short_option|decode -x|unknown option '-x'|decode")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 arguments)
+  list(GET row 2 message)
+  list(GET row 3 subcommand)
+  separate_arguments(arguments)
+  u32stream_case(NAME ${name} ARGS ${arguments} INPUT "" STATUS 2
+    ERROR "${message} \\(see 'u32stream ${subcommand} --help'\\)$")
+endforeach()
 
 # Every numeric option is read in base 10 and checked against its range:
 # rows of name, value as given, and the value taken (empty: refused).

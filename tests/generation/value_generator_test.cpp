@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "choice_option.h"
 #include "test_support.h"
 #include "value_generator.h"
 
@@ -279,6 +280,7 @@ TEST(Layouts, ClustersKeepTheirShapeWithAndWithoutKeptRunStarts) {
   }
 }
 
+// --layout's names, taken as its choices are, give back the layout.
 TEST(Layouts, NamesReadBackAndBadOnesAreRefused) {
   struct NameCase {
     const char* text;
@@ -289,21 +291,27 @@ TEST(Layouts, NamesReadBackAndBadOnesAreRefused) {
       {"outlier", nullptr},
       {"clusters:4", nullptr},
       {"clusters:4294967295", nullptr},
-      {"clusters:", "'' is not a decimal number"},
+      {"clusters:", "--layout clusters:C: '' is not a decimal number"},
       {"clusters:-1", "'-1' is not a decimal number"},
-      {"clusters:4294967296", "from 0 to 4294967295"},
-      {"clusters", "'clusters' is not spread, outlier or clusters:C"},
-      {"Spread", "'Spread' is not spread"},
+      {"clusters:0", "'0' is not a decimal number from 1 to --distinct"},
+      {"clusters:4294967296", "from 1 to --distinct"},
+      {"clusters", "'clusters' is not one of spread, outlier, clusters:C"},
+      {"Spread", "'Spread' is not one of spread"},
   };
   for (const NameCase& row : cases) {
-    GenerateOptions options;
-    const std::optional<std::string> problem = parse_layout(row.text, options);
+    Choice choice;
+    const Problem problem = take_choice("--layout", row.text, layout_names,
+                                        cluster_count_range, choice);
     if (row.problem == nullptr) {
-      EXPECT_FALSE(problem) << row.text << ": " << *problem;
+      EXPECT_FALSE(problem) << row.text << ": " << problem.text();
+      GenerateOptions options;
+      options.layout = static_cast<Layout>(choice.index);
+      options.clusters = static_cast<std::uint32_t>(choice.number);
       EXPECT_EQ(layout_name(options), row.text);
     } else {
       ASSERT_TRUE(problem) << row.text;
-      EXPECT_NE(problem->find(row.problem), std::string::npos) << *problem;
+      EXPECT_NE(problem.text().find(row.problem), std::string::npos)
+          << problem.text();
     }
   }
 }

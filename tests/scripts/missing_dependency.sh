@@ -21,7 +21,7 @@ expect_failure() {
   fi
 }
 
-for package in GTest CLI11; do
+for package in GTest; do
   expect_failure "native configure without $package" 'scripts/install-dependencies' \
     -S . -B "$work/native-$package" -DCMAKE_DISABLE_FIND_PACKAGE_$package=ON
 done
@@ -33,11 +33,11 @@ if command -v x86_64-w64-mingw32-g++ > /dev/null; then
   cmake -S "$source" -B "$work/mingw" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \
     > "$work/said" 2>&1 || status=$?
-  if [ "$status" != 0 ] || ! grep -q 'CLI11 not found for the target: u32stream' "$work/said"; then
+  if [ "$status" != 0 ] || ! grep -q 'GoogleTest not found for the target: the unit tests are left out' "$work/said"; then
     echo "mingw toolchain file alone: status $status, said:"; cat "$work/said"; failed=1
   fi
   expect_failure "mingw toolchain file, every dependency required" \
-    'CLI11 not found' -S . -B "$work/mingw-required" \
+    'GoogleTest not found' -S . -B "$work/mingw-required" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DRANGE_ESTIMATE_REQUIRE_DEPENDENCIES=ON
 fi

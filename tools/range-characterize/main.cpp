@@ -1,6 +1,6 @@
 // range-characterize: how far the range estimate strays from the truth, over
 // a grid of generated streams of every shape or over stream files.
-#include <CLI/CLI.hpp>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -68,7 +68,7 @@ class OutputFile {
  private:
   bool fail(int error = errno) const {
     report("cannot write %s: %s", quote_value(path_).c_str(),
-           platform::error_text(error));
+           estimate_platform::error_text(error));
     return false;
   }
 
@@ -89,7 +89,8 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
     return exit_failure;
   }
   std::vector<Cell> cells = plan_grid(options);
-  Progress progress(grid_bytes(cells), platform::standard_error_is_terminal());
+  Progress progress(grid_bytes(cells),
+                    tool_platform::standard_error_is_terminal());
   try {
     run_grid(cells, jobs, [&](std::uint64_t done) { progress.update(done); });
   } catch (const std::bad_alloc&) {
@@ -145,7 +146,8 @@ int run_file_mode(const std::vector<std::string>& paths,
     const std::string name = quote_value(path, path.size());
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-      report("%s: cannot open: %s", name.c_str(), platform::error_text(errno));
+      report("%s: cannot open: %s", name.c_str(),
+             estimate_platform::error_text(errno));
       status = exit_failure;
       continue;
     }
@@ -156,7 +158,8 @@ int run_file_mode(const std::vector<std::string>& paths,
         measure_stream(stream, buffer, decoder, result.measurement);
     (void)std::fclose(file);
     if (error != 0) {
-      report("%s: cannot read: %s", name.c_str(), platform::error_text(error));
+      report("%s: cannot read: %s", name.c_str(),
+             estimate_platform::error_text(error));
       status = exit_failure;
     } else if (!decoder.done()) {
       const FixedText text = truncated_input_text(decoder.position());
@@ -174,8 +177,8 @@ int run_file_mode(const std::vector<std::string>& paths,
 }
 
 // --shapes' comma-separated names, in the order given, each once.
-std::optional<std::string> parse_shapes(const std::string& text,
-                                        std::vector<const Shape*>& shapes) {
+Problem parse_shapes(const std::string& text,
+                     std::vector<const Shape*>& shapes) {
   shapes.clear();
   std::size_t start = 0;
   for (;;) {
@@ -188,122 +191,147 @@ std::optional<std::string> parse_shapes(const std::string& text,
         known += known.empty() ? "" : ", ";
         known += each.name;
       }
-      return "--shapes: " + quote_value(name) + " is not a shape; expected " +
-             known;
+      return Problem("--shapes: " + quote_value(name) +
+                     " is not a shape; expected " + known);
     }
     if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
       shapes.push_back(shape);
     }
     if (comma == text.size()) {
-      return std::nullopt;
+      return {};
     }
     start = comma + 1;
   }
 }
 
-std::string shapes_help() {
-  std::string help = "Shapes to run, comma-separated; default: all of";
-  for (const Shape& shape : all_shapes()) {
-    help += "\n  " + std::string(shape.name) + ": " + shape.description;
+// The options that shape the grid, and mean nothing with stream files.
+constexpr std::array<std::string_view, 7> grid_only = {
+    "--shapes", "--max-distinct", "--ratio", "--trials",
+    "--seed",   "--jobs",         "--plot"};
+
+// With stream files, none of the grid's options.
+Problem files_problem(const ParsedOptions& parsed) {
+  for (const std::string_view name : grid_only) {
+    if (parsed.given(name)) {
+      return Problem(std::string(name) +
+                     " applies to the grid of generated streams, not to "
+                     "stream files");
+    }
   }
-  return help;
+  return {};
 }
 
-int run(int argc, char** argv) {
-  CLI::App app{
-      "Run the range estimator over seeded streams of every shape, or over "
-      "stream files, and summarise estimate / reference.",
-      "range-characterize"};
-
-  GridOptions grid;
-  unsigned jobs = Team::default_size();
-  std::string shapes_text;
-  std::string csv_path;
-  std::string plot_path;
-  std::vector<std::string> files;
-  CLI::Option* const shapes_option =
-      app.add_option("--shapes", shapes_text, shapes_help())->type_name("LIST");
-  CLI::Option* const plot_option =
-      app.add_option("--plot", plot_path,
-                     "Draw estimate / reference against D into FILE, .svg or "
-                     ".png, with gnuplot.")
-          ->type_name("FILE");
-  const std::vector<CLI::Option*> grid_options = {
-      shapes_option,
-      add_decimal_option(app, "--max-distinct", grid.max_distinct,
-                         "Largest D, a power of two; D takes every power of "
-                         "two up to it.",
-                         {1, largest_max_distinct})
-          ->default_str(std::to_string(grid.max_distinct)),
-      add_decimal_option(app, "--ratio", grid.ratio,
-                         "Values per distinct value: each stream holds R x D "
-                         "values.",
-                         {1, UINT32_MAX})
-          ->default_str(std::to_string(grid.ratio)),
-      add_decimal_option(app, "--trials", grid.trials,
-                         "Streams per shape and D, each with its own seed.",
-                         {1, most_trials})
-          ->default_str(std::to_string(grid.trials)),
-      add_decimal_option(app, "--seed", grid.seed,
-                         "Seed of the whole grid; the same arguments give the "
-                         "same results.")
-          ->default_str(std::to_string(grid.seed)),
-      add_decimal_option(app, "--jobs", jobs, "Threads to run streams on.",
-                         {1, most_jobs})
-          ->default_str("the CPUs it may run on"),
-      plot_option,
-  };
-  CLI::Option* const csv_option =
-      app.add_option("--csv", csv_path,
-                     "Write a CSV row per stream (or file) into FILE.")
-          ->type_name("FILE");
-  app.add_option("files", files, "Stream files to run instead of the grid.")
-      ->type_name("FILE");
-
-  if (const std::optional<int> status = parse_command_line(app, argc, argv)) {
-    return *status;
-  }
-
-  for (const CLI::Option* option : {csv_option, plot_option}) {
-    if (option->count() > 0 && option->as<std::string>().empty()) {
-      return usage_error(option->get_name() + ": '' is not a file name");
-    }
-  }
-  if (!files.empty()) {
-    for (const CLI::Option* option : grid_options) {
-      if (option->count() > 0) {
-        return usage_error(option->get_name() +
-                           " applies to the grid of generated streams, not "
-                           "to stream files");
-      }
-    }
-    return run_file_mode(files, csv_path);
-  }
-
+// The grid the options ask for, or why it cannot be run.
+Problem grid_options(const ParsedOptions& parsed, GridOptions& grid) {
+  parsed.take("--max-distinct", grid.max_distinct);
+  parsed.take("--ratio", grid.ratio);
+  parsed.take("--trials", grid.trials);
+  parsed.take("--seed", grid.seed);
   if (!std::has_single_bit(grid.max_distinct)) {
-    return usage_error("--max-distinct: " + std::to_string(grid.max_distinct) +
-                       " is not a power of two; expected 1, 2, 4, ... up to " +
-                       std::to_string(largest_max_distinct));
+    return Problem("--max-distinct: " + std::to_string(grid.max_distinct) +
+                   " is not a power of two; expected 1, 2, 4, ... up to " +
+                   std::to_string(largest_max_distinct));
   }
   const std::uint64_t values = std::uint64_t{grid.ratio} * grid.max_distinct;
   if (values > UINT32_MAX) {
-    return usage_error(
-        "--ratio " + std::to_string(grid.ratio) + " with --max-distinct " +
-        std::to_string(grid.max_distinct) + " asks for streams of " +
-        std::to_string(values) + " values; expected at most 4294967295");
+    return Problem("--ratio " + std::to_string(grid.ratio) +
+                   " with --max-distinct " + std::to_string(grid.max_distinct) +
+                   " asks for streams of " + std::to_string(values) +
+                   " values; expected at most " + std::to_string(UINT32_MAX));
   }
-  if (shapes_option->count() == 0) {
-    for (const Shape& shape : all_shapes()) {
-      grid.shapes.push_back(&shape);
-    }
-  } else if (const auto problem = parse_shapes(shapes_text, grid.shapes)) {
-    return usage_error(*problem);
-  }
+  const std::string& plot_path = parsed.text("--plot");
   if (!plot_path.empty() && !picture_format(plot_path)) {
-    return usage_error("--plot: " + quote_value(plot_path) +
-                       " does not end in .svg or .png");
+    return Problem("--plot: " + quote_value(plot_path) +
+                   " does not end in .svg or .png");
   }
-  return run_grid_mode(grid, jobs, csv_path, plot_path);
+  if (parsed.given("--shapes")) {
+    return parse_shapes(parsed.text("--shapes"), grid.shapes);
+  }
+  for (const Shape& shape : all_shapes()) {
+    grid.shapes.push_back(&shape);
+  }
+  return {};
+}
+
+// The files' mode or the grid's, as the operands say.
+int characterize(const ParsedOptions& parsed) {
+  const std::string& csv_path = parsed.text("--csv");
+  if (!parsed.operands.empty()) {
+    if (const Problem problem = files_problem(parsed)) {
+      return usage_error(parsed.command(), problem);
+    }
+    return run_file_mode(parsed.operands, csv_path);
+  }
+  GridOptions grid;
+  unsigned jobs = Team::default_size();
+  parsed.take("--jobs", jobs);
+  if (const Problem problem = grid_options(parsed, grid)) {
+    return usage_error(parsed.command(), problem);
+  }
+  return run_grid_mode(grid, jobs, csv_path, parsed.text("--plot"));
+}
+
+// What --help says of the shapes, after the options.
+const std::string& shapes_notes() {
+  static const std::string notes = [] {
+    std::string text = "Shapes:\n";
+    for (const Shape& shape : all_shapes()) {
+      text += "  " + std::string(shape.name) + ": " + shape.description + "\n";
+    }
+    return text;
+  }();
+  return notes;
+}
+
+std::vector<Option> option_table() {
+  const GridOptions defaults;
+  return {
+      {.name = "--shapes",
+       .kind = OptionKind::text,
+       .value_name = "LIST",
+       .help = "Shapes to run, comma-separated, of those below.",
+       .default_text = "all"},
+      {.name = "--max-distinct",
+       .kind = OptionKind::decimal,
+       .value_name = "N",
+       .help = "Largest D, a power of two; D takes every power of two up to "
+               "it.",
+       .default_text = std::to_string(defaults.max_distinct),
+       .range = {1, largest_max_distinct}},
+      {.name = "--ratio",
+       .kind = OptionKind::decimal,
+       .value_name = "N",
+       .help = "Values per distinct value: each stream holds R x D values.",
+       .default_text = std::to_string(defaults.ratio),
+       .range = {1, UINT32_MAX}},
+      {.name = "--trials",
+       .kind = OptionKind::decimal,
+       .value_name = "N",
+       .help = "Streams per shape and D, each with its own seed.",
+       .default_text = std::to_string(defaults.trials),
+       .range = {1, most_trials}},
+      {.name = "--seed",
+       .kind = OptionKind::decimal,
+       .value_name = "N",
+       .help = "Seed of the whole grid; the same arguments give the same "
+               "results.",
+       .default_text = std::to_string(defaults.seed)},
+      {.name = "--jobs",
+       .kind = OptionKind::decimal,
+       .value_name = "N",
+       .help = "Threads to run streams on.",
+       .default_text = "the CPUs it may run on",
+       .range = {1, most_jobs}},
+      {.name = "--plot",
+       .kind = OptionKind::file,
+       .value_name = "FILE",
+       .help = "Draw estimate / reference against D into FILE, .svg or .png, "
+               "with gnuplot."},
+      {.name = "--csv",
+       .kind = OptionKind::file,
+       .value_name = "FILE",
+       .help = "Write a CSV row per stream (or file) into FILE."},
+  };
 }
 
 }  // namespace
@@ -312,9 +340,18 @@ int main(int argc, char** argv) {
   set_program_name("range-characterize");
   // Like any filter, it ends silently when its reader goes away; a gnuplot
   // that dies early is reported instead (see run_gnuplot).
-  platform::end_silently_on_broken_pipes();
+  tool_platform::end_silently_on_broken_pipes();
   try {
-    return run(argc, argv);
+    const Command command{
+        .name = "range-characterize",
+        .description =
+            "Run the range estimator over seeded streams of every shape, or "
+            "over stream files (FILE), and summarise estimate / reference.",
+        .options = option_table(),
+        .operands = "[FILE]...",
+        .notes = shapes_notes(),
+        .run = characterize};
+    return run_command_line(command, argc, argv);
   } catch (const std::exception& error) {
     report("%s", error.what());
     return exit_failure;

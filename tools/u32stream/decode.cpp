@@ -144,7 +144,7 @@ int run_decode() {
       "out of memory for the few MiB of text that decode formats at a time";
   // Text into a pipe went twice as fast on every CPU with the largest pipe
   // buffer (bench/u32stream.sh, case decode_to_pipe).
-  platform::prepare_standard_output();
+  estimate_platform::prepare_standard_output();
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);

@@ -28,7 +28,7 @@ class RawWriter final : public DecodeSink {
 int run_decode_raw() {
   StreamInput input;
   OutputWriter out;
-  platform::use_binary_standard_output();
+  tool_platform::use_binary_standard_output();
   RawWriter sink(input, out);
   StreamDecoder decoder(sink);
   // Writing a block costs far less than reading it: reading ahead measured

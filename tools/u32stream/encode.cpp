@@ -30,11 +30,11 @@ bool read_values(TextParser& parser, const ValueStore& values) {
   // On two CPUs or fewer the parser's parts take them all, and a thread
   // more to read ahead only competes with it (bench/u32stream.sh, case
   // encode_reference, --cpus 0,1).
-  const bool read_ahead =
-      platform::standard_input_bytes_left() >= 0 && Team::shared().size() > 2;
+  const bool read_ahead = tool_platform::standard_input_bytes_left() >= 0 &&
+                          Team::shared().size() > 2;
   ReadAhead ahead;
   try {
-    ReadResult read = platform::read_standard_input(blocks[0]);
+    ReadResult read = estimate_platform::read_standard_input(blocks[0]);
     for (unsigned current = 0;; current ^= 1) {
       if (read.error != 0) {
         report(read_error_text(read.error));
@@ -51,8 +51,8 @@ bool read_values(TextParser& parser, const ValueStore& values) {
         report("%s", parser.problem().c_str());
         return false;
       }
-      read =
-          read_ahead ? ahead.take(next) : platform::read_standard_input(next);
+      read = read_ahead ? ahead.take(next)
+                        : estimate_platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
     report(
@@ -72,7 +72,7 @@ bool read_values(TextParser& parser, const ValueStore& values) {
 }  // namespace
 
 int run_encode(std::optional<std::uint32_t> reference) {
-  platform::prepare_standard_input();
+  estimate_platform::prepare_standard_input();
   // The count comes first, so every value is held (4 bytes each) until the
   // input ends; nothing is written for bad input.
   ValueStore values;
@@ -87,7 +87,7 @@ int run_encode(std::optional<std::uint32_t> reference) {
   }
   // Without a reference, given or ending the text, the distinct values are
   // counted while the values are written.
-  platform::use_binary_standard_output();
+  tool_platform::use_binary_standard_output();
   return write_held_stream(values, reference, out,
                            "--reference or a '# reference' line");
 }

@@ -48,12 +48,12 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
 }  // namespace
 
 int run_encode_raw(std::optional<std::uint32_t> reference) {
-  platform::prepare_standard_input();
-  const long long file_bytes = platform::standard_input_bytes_left();
-  platform::StandardInput input;
+  estimate_platform::prepare_standard_input();
+  const long long file_bytes = tool_platform::standard_input_bytes_left();
+  estimate_platform::StandardInput input;
   RawValueReader reader(input);
   OutputWriter out;
-  platform::use_binary_standard_output();
+  tool_platform::use_binary_standard_output();
   if (file_bytes >= 0) {
     const auto length = static_cast<std::uint64_t>(file_bytes);
     if (const std::string problem = raw_values::length_problem(length);

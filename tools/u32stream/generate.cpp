@@ -24,11 +24,11 @@ constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 }  // namespace
 
 int run_generate(const GenerateOptions& options) {
-  platform::use_binary_standard_output();
+  tool_platform::use_binary_standard_output();
   const ValueGenerator generator(options);
   const std::uint64_t total = stream_format::minimum_size(options.count);
   Progress progress(total, total >= progress_threshold &&
-                               platform::standard_error_is_terminal());
+                               tool_platform::standard_error_is_terminal());
 
   OutputWriter out;
   out.write_u32(options.count);

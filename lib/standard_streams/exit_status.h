@@ -1,7 +1,6 @@
 // The exit statuses of every program in the project.
 #pragma once
 
-// The exit statuses of every program in the project.
 inline constexpr int exit_success = 0;
 // Bad or short input, or a failed read or write.
 inline constexpr int exit_failure = 1;

@@ -1,4 +1,5 @@
-#include "checked_write.h"
+// Checked writes: each failure as its errno value.
+#include "standard_streams/checked_write.h"
 
 #include <cerrno>
 

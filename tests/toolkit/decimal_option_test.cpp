@@ -1,4 +1,4 @@
-// Decimal options, quoting and escaping.
+// Decimal options: strict digits, both ends of the range, the message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "decimal_option.h"
-#include "quote_value.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ TEST(ParseDecimal, TakesPlainDecimalDigitsOnly) {
       {"12a", u32_max, std::nullopt},
   };
   for (const DecimalCase& c : cases) {
-    EXPECT_EQ(parse_decimal(c.text, c.maximum), c.expected) << c.text;
+    EXPECT_EQ(parse_decimal(c.text, DecimalRange{0, c.maximum}), c.expected)
+        << c.text;
   }
 }
 
@@ -54,32 +54,16 @@ TEST(ParseDecimal, TakesAMinimumToo) {
             "--jobs: '0' is not a decimal number from 1 to 1024");
 }
 
+// A range whose end is another option's value is named by that option.
+TEST(ParseDecimal, ProblemNamesTheOptionThatEndsTheRange) {
+  EXPECT_EQ(decimal_problem("--layout clusters:C", "0", {1, 9, "--distinct"}),
+            "--layout clusters:C: '0' is not a decimal number from 1 to "
+            "--distinct");
+}
+
 TEST(ParseDecimal, ProblemNamesOptionValueAndRange) {
-  EXPECT_EQ(decimal_problem("--count", "08x", u32_max),
+  EXPECT_EQ(decimal_problem("--count", "08x", DecimalRange{0, u32_max}),
             "--count: '08x' is not a decimal number from 0 to 4294967295");
-}
-
-TEST(QuoteValue, EscapesWhatATerminalWouldInterpret) {
-  EXPECT_EQ(quote_value("abc"), "'abc'");
-  EXPECT_EQ(quote_value(std::string("1\0"
-                                    "2",
-                                    3)),
-            "'1\\x002'");
-  EXPECT_EQ(quote_value("\x1b[31m\xff'\\"), "'\\x1b[31m\\xff\\x27\\x5c'");
-}
-
-// For messages that quote their values already: only what a terminal
-// would act on is escaped.
-TEST(EscapeBytes, EscapesOnlyBytesOutsidePrintableAscii) {
-  EXPECT_EQ(escape_bytes(std::string("a\0'\\\x1b\x80", 6)),
-            "a\\x00'\\\\x1b\\x80");
-}
-
-TEST(QuoteValue, CutsLongTextAtTheLimit) {
-  const std::string long_token(300, '0');
-  EXPECT_EQ(quote_value(long_token), "'" + std::string(40, '0') + "'...");
-  EXPECT_EQ(quote_value(std::string(40, '7')),
-            "'" + std::string(40, '7') + "'");
 }
 
 }  // namespace
