@@ -7,13 +7,14 @@
 #
 #   bench/exact_counters.sh [--build DIR] [--values N] [--distinct D] [--runs R] [--work DIR]
 #
-# Defaults: build/release; 100,000,000 values with 1,000,000 distinct, all
-# of 0 to 999,999 (dense: the estimate is exact); 3 runs.
+# Defaults: build/release; 100,000,000 values with 1,000,000 distinct (or
+# as many as the values, if fewer), all of 0 to D - 1 (dense: the estimate
+# is exact); 3 runs.
 set -euo pipefail
 
 build=build/release
 values=100000000
-distinct=1000000
+distinct=
 runs=3
 work=${TMPDIR:-/tmp}/exact-counters-bench
 usage() {
@@ -30,6 +31,8 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
+
+distinct=${distinct:-$((values < 1000000 ? values : 1000000))}
 
 # shellcheck source=bench/timing.sh
 . "$(dirname "$0")/timing.sh"
@@ -62,13 +65,15 @@ cat "$stream" "$text" "$array" > /dev/null  # into the page cache
 # Each case as it runs, under /usr/bin/time for its peak memory:
 # range-estimate straight, since a shell around it would set the peak.
 run_case() {
-  local peak=(/usr/bin/time -f %M -o "$work/peak")
+  local timed=(/usr/bin/time -f %M -o "$work/peak")
   case $1 in
-    range_estimate) "${peak[@]}" "$estimate" < "$stream" ;;
-    info) "${peak[@]}" "$u32stream" info < "$stream" | sed -n 's/^distinct: //p' ;;
-    sort_u) "${peak[@]}" bash -c 'LC_ALL=C sort -u "$1" | wc -l' sort_u "$text" ;;
+    range_estimate) "${timed[@]}" "$estimate" < "$stream" ;;
+    info) "${timed[@]}" "$u32stream" info < "$stream" | sed -n 's/^distinct: //p' ;;
+    sort_u)
+      # shellcheck disable=SC2016 # $1 is the inner shell's: the text's name
+      "${timed[@]}" bash -c 'LC_ALL=C sort -u "$1" | wc -l' sort_u "$text" ;;
     numpy_unique)
-      "${peak[@]}" "$python" -c \
+      "${timed[@]}" "$python" -c \
         "import numpy as np, sys; print(np.unique(np.fromfile(sys.argv[1], '<u4')).size)" "$array" ;;
   esac
 }

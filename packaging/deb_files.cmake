@@ -1,12 +1,15 @@
-# What the .deb leaves out of the files installed for every package: run by
-# CPack on each package's staged files before it packs them.
-# Debian's copyright file already carries the licence's text; a second copy
-# in the .deb is one lintian counts as extra.
+# What each package leaves out of the files installed for all of them: run
+# by CPack on a package's staged files before it packs them.
+set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-  string(APPEND doc "/share/doc/${CPACK_PACKAGE_NAME}")
-  if(NOT EXISTS "${doc}/LICENSE")
-    message(FATAL_ERROR "no LICENSE in ${doc} to leave out of the .deb")
+  # Debian's copyright file already carries the licence's text; a second
+  # copy in the .deb is one lintian counts as extra.
+  set(licence "${staged}/share/doc/${CPACK_PACKAGE_NAME}/LICENSE")
+  if(NOT EXISTS "${licence}")
+    message(FATAL_ERROR "no ${licence} to leave out of the .deb")
   endif()
-  file(REMOVE "${doc}/LICENSE")
+  file(REMOVE "${licence}")
+else()
+  # Lintian's overrides mean something only in a .deb.
+  file(REMOVE_RECURSE "${staged}/share/lintian")
 endif()
