@@ -2,13 +2,11 @@
 #include "output_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "standard_streams/checked_write.h"
-#include "stream_format.h"
 
 namespace {
 
@@ -49,39 +47,6 @@ void OutputWriter::write(std::span<const unsigned char> bytes) {
     used_ += take;
     total_ += take;
     bytes = bytes.subspan(take);
-  }
-}
-
-void OutputWriter::write_u32(std::uint32_t value) {
-  unsigned char field[4];
-  stream_format::store_u32le(value, field);
-  write(field);
-}
-
-void OutputWriter::write_u32s(std::span<const std::uint32_t> values) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Already as the stream has them: a large run goes out from where it
-    // is, without a copy.
-    if (values.size_bytes() >= buffer_.size()) {
-      flush();
-      put(values.data(), values.size_bytes());
-      total_ += values.size_bytes();
-      return;
-    }
-  }
-  while (!values.empty()) {
-    if (buffer_.size() - used_ < 4) {
-      flush();
-    }
-    const std::size_t take =
-        std::min(values.size(), (buffer_.size() - used_) / 4);
-    unsigned char* out = buffer_.data() + used_;
-    for (std::size_t i = 0; i < take; ++i) {
-      stream_format::store_u32le(values[i], out + 4 * i);
-    }
-    used_ += 4 * take;
-    total_ += 4 * take;
-    values = values.subspan(take);
   }
 }
 

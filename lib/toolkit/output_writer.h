@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
-// Buffered writes to standard output, of stream fields or of text lines.
+// Buffered writes to standard output, of bytes or of text lines.
 // The first failure is kept and later writes are dropped, so callers check
 // once, at finish().
 class OutputWriter {
  public:
   OutputWriter();
   void write(std::span<const unsigned char> bytes);
-  void write_u32(std::uint32_t value);
-  void write_u32s(std::span<const std::uint32_t> values);
   void write(std::string_view text) {
     write({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
   }

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
-#include "platform.h"
 #include "quote_value.h"
 #include "tool_platform.h"
 
@@ -135,5 +135,5 @@ void ReplacedFile::abandon() {
 
 Problem ReplacedFile::failure(int error) const {
   return Problem("cannot write " + quote_value(path_) + ": " +
-                 estimate_platform::error_text(error));
+                 std::strerror(error));
 }

@@ -39,11 +39,6 @@ void report(const FixedText& what) {
   report("%.*s", static_cast<int>(what.size), what.text);
 }
 
-int report_read_failure(int error, const StreamPosition& position) {
-  report(error != 0 ? read_error_text(error) : truncated_input_text(position));
-  return exit_failure;
-}
-
 int finish_output(int write_error) {
   if (write_error != 0) {
     report(write_error_text(write_error));

@@ -3,7 +3,6 @@
 
 #include "standard_streams/fixed_text.h"
 #include "standard_streams/shared_messages.h"
-#include "stream_position.h"
 
 // Names the program in every line reported after it; main calls it first.
 void set_program_name(const char* name);
@@ -14,9 +13,6 @@ const char* program_name();
 // shown as \xNN, the one rule of every program's messages.
 [[gnu::format(printf, 1, 2)]] void report(const char* format, ...);
 void report(const FixedText& what);
-
-// A failed stream read: short input or a read error. Returns exit_failure.
-int report_read_failure(int error, const StreamPosition& position);
 
 // Reports a failed write of standard output (an errno value, 0 for none).
 // Returns the exit status to end with.

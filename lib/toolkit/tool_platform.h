@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
-
 namespace tool_platform {
 
 // For filters: a write into a pipe whose reader has gone ends the process

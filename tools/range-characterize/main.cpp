@@ -22,7 +22,7 @@
 #include "replaced_file.h"
 #include "report.h"
 #include "results.h"
-#include "standard_streams.h"
+#include "standard_descriptors.h"
 #include "stream_decoder.h"
 #include "team.h"
 #include "text_table.h"
@@ -123,8 +123,7 @@ int run_file_mode(const std::vector<std::string>& paths,
     const std::string name = quote_value(path, path.size());
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-      report("%s: cannot open: %s", name.c_str(),
-             estimate_platform::error_text(errno));
+      report("%s: cannot open: %s", name.c_str(), std::strerror(errno));
       status = exit_failure;
       continue;
     }
@@ -135,8 +134,7 @@ int run_file_mode(const std::vector<std::string>& paths,
         measure_stream(stream, buffer, decoder, result.measurement);
     (void)std::fclose(file);
     if (error != 0) {
-      report("%s: cannot read: %s", name.c_str(),
-             estimate_platform::error_text(error));
+      report("%s: cannot read: %s", name.c_str(), std::strerror(error));
       status = exit_failure;
     } else if (!decoder.done()) {
       const FixedText text = truncated_input_text(decoder.position());

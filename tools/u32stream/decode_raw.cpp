@@ -5,6 +5,7 @@
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
+#include "stream_io/stream_output.h"
 #include "tool_platform.h"
 
 namespace {
@@ -37,7 +38,7 @@ int decode_raw() {
     return exit_failure;
   }
   sink.held().for_each_chunk(
-      [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
+      [&](std::span<const std::uint32_t> chunk) { write_fields(out, chunk); });
   return finish_output(out.finish());
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "stream_decoder.h"
-#include "stream_input.h"
+#include "stream_io/stream_input.h"
 #include "value_store.h"
 
 // A file that holds the whole stream is written out as it is read, in

@@ -12,6 +12,7 @@
 #include "exit_status.h"
 #include "report.h"
 #include "side_thread.h"
+#include "stream_io/stream_output.h"
 
 namespace {
 
@@ -88,13 +89,13 @@ int write_held_stream(const ValueStore& values,
       return exit_failure;
     }
   }
-  out.write_u32(static_cast<std::uint32_t>(values.size()));
+  write_field(out, static_cast<std::uint32_t>(values.size()));
   values.for_each_chunk(
-      [&](std::span<const std::uint32_t> chunk) { out.write_u32s(chunk); });
+      [&](std::span<const std::uint32_t> chunk) { write_fields(out, chunk); });
   if (counted.valid()) {
     // The count has had its memory before the first byte went out.
     reference = static_cast<std::uint32_t>(counted.get());
   }
-  out.write_u32(*reference);
+  write_field(out, *reference);
   return finish_output(out.finish());
 }

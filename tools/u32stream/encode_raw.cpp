@@ -8,8 +8,10 @@
 #include "encode_held.h"
 #include "out_of_memory.h"
 #include "output_writer.h"
+#include "platform.h"
 #include "raw_values.h"
 #include "report.h"
+#include "stream_io/stream_output.h"
 #include "tool_platform.h"
 #include "value_store.h"
 
@@ -20,7 +22,7 @@ namespace {
 // a file that changes while it is read can leave part of a stream written.
 int stream_file(RawValueReader& reader, std::uint32_t count,
                 std::uint32_t reference, OutputWriter& out) {
-  out.write_u32(count);
+  write_field(out, count);
   std::uint64_t read = 0;
   std::span<const std::uint32_t> values;
   Problem problem;
@@ -29,7 +31,7 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
     if (read > count) {
       break;
     }
-    out.write_u32s(values);
+    write_fields(out, values);
   }
   if (problem) {
     report("%s", problem.text().c_str());
@@ -43,7 +45,7 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
         static_cast<unsigned long long>(read > count ? count : read));
     return exit_failure;
   }
-  out.write_u32(reference);
+  write_field(out, reference);
   return finish_output(out.finish());
 }
 

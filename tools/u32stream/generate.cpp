@@ -11,6 +11,7 @@
 #include "progress.h"
 #include "report.h"
 #include "stream_format.h"
+#include "stream_io/stream_output.h"
 #include "team.h"
 #include "tool_platform.h"
 
@@ -42,7 +43,7 @@ int run_generate(const GenerateOptions& options) {
                                tool_platform::standard_error_is_terminal());
 
   OutputWriter out;
-  out.write_u32(options.count);
+  write_field(out, options.count);
   // Every value depends only on its position, so the parts of a batch are
   // made side by side on the team and written in order; memory stays one
   // part a thread, on as many threads as have room for theirs.
@@ -86,11 +87,12 @@ int run_generate(const GenerateOptions& options) {
         },
         parts);
     for (unsigned part = 0; part < parts; ++part) {
-      out.write_u32s(block_at(first + std::uint64_t{part_values} * part, part));
+      write_fields(out,
+                   block_at(first + std::uint64_t{part_values} * part, part));
     }
     progress.update(out.bytes_written());
   }
-  out.write_u32(options.distinct);
+  write_field(out, options.distinct);
   const int error = out.finish();
   // The bar's line is ended before any error is reported under it.
   progress.finish(error == 0);

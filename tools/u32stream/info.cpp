@@ -6,7 +6,7 @@
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
-#include "stream_input.h"
+#include "stream_io/stream_input.h"
 #include "tool_platform.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "report.h"
-#include "standard_streams.h"
+#include "standard_descriptors.h"
 #include "tool_command_line.h"
 #include "tool_platform.h"
 

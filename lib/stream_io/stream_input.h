@@ -54,3 +54,7 @@ class StreamInput {
   std::vector<unsigned char> ahead_;  // the second block, when reading ahead
   long long available_ = -1;          // bytes left in the file at the start
 };
+
+// Reports a failed stream read: a read error (an errno value), or input
+// that ends short when `error` is 0. Returns exit_failure.
+int report_read_failure(int error, const StreamPosition& position);

@@ -1,6 +1,6 @@
 // StreamInput: a whole stream and what trails it, and the length check of a
 // file too short for its count.
-#include "stream_input.h"
+#include "stream_io/stream_input.h"
 
 #include <gtest/gtest.h>
 

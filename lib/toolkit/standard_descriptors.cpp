@@ -1,7 +1,8 @@
 // The standard descriptors, held before a tool opens any file.
-#include "standard_streams.h"
+#include "standard_descriptors.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "exit_status.h"
 #include "report.h"
@@ -11,7 +12,7 @@ void hold_standard_streams() {
   if (const int error = tool_platform::hold_standard_descriptors();
       error != 0) {
     report("cannot open the null device for a closed standard stream: %s",
-           estimate_platform::error_text(error));
+           std::strerror(error));
     std::exit(exit_failure);
   }
 }

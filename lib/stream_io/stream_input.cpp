@@ -1,12 +1,13 @@
 // StreamInput: a stream read from standard input in large blocks.
-#include "stream_input.h"
+#include "stream_io/stream_input.h"
 
 #include <span>
 #include <utility>
 
-#include "read_ahead.h"
 #include "report.h"
+#include "standard_streams/exit_status.h"
 #include "stream_format.h"
+#include "stream_io/read_ahead.h"
 #include "tool_platform.h"
 
 StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
@@ -80,4 +81,9 @@ bool StreamInput::read_rest(StreamDecoder& decoder) {
     return false;
   }
   return true;
+}
+
+int report_read_failure(int error, const StreamPosition& position) {
+  report(error != 0 ? read_error_text(error) : truncated_input_text(position));
+  return exit_failure;
 }
