@@ -6,7 +6,18 @@ _range_characterize() {
   local cur prev words cword split
   _init_completion -s || return
 
-  case $prev in
+  local options='--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv'
+  local untaken value_of
+  _range_estimate_untaken 1 "$options" "$options"
+  case $? in
+    1) return ;;
+    2)
+      _filedir
+      return
+      ;;
+  esac
+
+  case $value_of in
     --shapes)
       # A comma-separated list: complete its last name, offering only the
       # shapes not named before it.
@@ -25,15 +36,12 @@ _range_characterize() {
       _filedir
       return
       ;;
-    --max-distinct | --ratio | --trials | --seed | --jobs)
-      return
-      ;;
+    ?*) return ;; # a number
   esac
   [[ $split == true ]] && return
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--shapes --max-distinct --ratio
-      --trials --seed --jobs --plot --csv --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "$untaken -h --help --version" -- "$cur")
     return
   fi
   _filedir
