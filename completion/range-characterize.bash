@@ -1,31 +1,23 @@
 # bash completion for range-characterize: its options, the shape names of
 # --shapes, and file names.
 
-# _range_characterize_meant WORD: the option WORD stands for, as
-# range-characterize takes it: the option itself, or the one option it is
-# a prefix of.
-_range_characterize_meant() {
-  local word=$1 option found=""
-  [[ $word == --?* ]] || return
-  for option in --shapes --max-distinct --ratio --trials --seed --jobs --plot --csv; do
-    if [[ $option == "$word" ]]; then
-      echo "$option"
-      return
-    fi
-    if [[ $option == "$word"* ]]; then
-      [[ -n $found ]] && return
-      found=$option
-    fi
-  done
-  echo "$found"
-}
-
 _range_characterize() {
   # shellcheck disable=SC2034 # set by _init_completion
   local cur prev words cword split
   _init_completion -s || return
 
-  case $(_range_characterize_meant "$prev") in
+  local options='--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv'
+  local untaken value_of
+  _range_estimate_untaken 1 "$options" "$options"
+  case $? in
+    1) return ;;
+    2)
+      _filedir
+      return
+      ;;
+  esac
+
+  case $value_of in
     --shapes)
       # A comma-separated list: complete its last name, offering only the
       # shapes not named before it.
@@ -44,15 +36,12 @@ _range_characterize() {
       _filedir
       return
       ;;
-    --max-distinct | --ratio | --trials | --seed | --jobs)
-      return
-      ;;
+    ?*) return ;; # a number
   esac
   [[ $split == true ]] && return
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--shapes --max-distinct --ratio
-      --trials --seed --jobs --plot --csv --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "$untaken -h --help --version" -- "$cur")
     return
   fi
   _filedir

@@ -12,7 +12,7 @@ endif()
 foreach(check IN ITEMS candidates in_step)
   add_test(NAME completion.${check}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion.sh ${check}
-            ${RANGE_ESTIMATE_BASH_COMPLETION} ${PROJECT_SOURCE_DIR}/completion
+            ${RANGE_ESTIMATE_BASH_COMPLETION} ${PROJECT_BINARY_DIR}/completion
             $<TARGET_FILE:u32stream> $<TARGET_FILE:range-characterize>)
   set_tests_properties(completion.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
