@@ -145,11 +145,11 @@ u32stream info --version |
 u32stream bogus --|
 u32stream generate --ord |random sorted runs
 u32stream generate --lay=o|outlier
-u32stream generate --cou 5 --o=runs --|--distinct --min --max --seed --layout --help
+u32stream generate --cou 5 --o=runs --|--distinct --min --max --seed --layout --help --version
 u32stream generate --m|--min --max
 u32stream encode --inp |text raw
 u32stream encode --ref |
-u32stream info --ch |--help
+u32stream info --ch |-h --help --version
 range-characterize --sh|--shapes
 range-characterize --shapes |$all_shapes
 range-characterize --sha |$all_shapes
