@@ -47,7 +47,7 @@ DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
     : parts_(parts == 0 ? Team::shared().size() : parts),
       hold_limit_(std::min(hold_limit, held_maximum)),
       marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
-          std::size_t{4} * Team::shared().threads(), value_regions::count))),
+          std::size_t{4} * Team::shared().threads(), value_regions::count()))),
       part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
@@ -137,9 +137,9 @@ void DistinctCounter::mark_block() {
     // A slice for each of the team's threads, few enough that each
     // slice's run of a region has slice_run values, and on one thread one.
     const auto most_slices = static_cast<unsigned>(std::max<std::size_t>(
-        block_capacity() / (value_regions::count * slice_run), 1));
+        block_capacity() / (value_regions::count() * slice_run), 1));
     slices_ = std::min(most_slices, Team::shared().threads());
-    region_starts_.resize(std::size_t{slices_} * (value_regions::count + 1));
+    region_starts_.resize(std::size_t{slices_} * (value_regions::count() + 1));
     scatter_by_slice_.resize(slices_);
   }
   Team& team = Team::shared();
@@ -157,7 +157,7 @@ std::size_t DistinctCounter::slice_begin(unsigned slice) const {
 
 std::uint32_t* DistinctCounter::slice_starts(unsigned slice) {
   return region_starts_.data() +
-         std::size_t{slice} * (value_regions::count + 1);
+         std::size_t{slice} * (value_regions::count() + 1);
 }
 
 void DistinctCounter::group_slice(unsigned slice) {
@@ -175,11 +175,11 @@ void DistinctCounter::group_slice(unsigned slice) {
 void DistinctCounter::mark_part(unsigned part) {
   // The regions of part `part`, from every slice: no other part writes
   // their words.
-  const std::size_t first = value_regions::count * part / marking_parts_;
-  const std::size_t last = value_regions::count * (part + 1) / marking_parts_;
+  const std::size_t first = value_regions::count() * part / marking_parts_;
+  const std::size_t last = value_regions::count() * (part + 1) / marking_parts_;
   std::uint64_t added = 0;
   for (std::size_t region = first; region < last; ++region) {
-    std::uint64_t* const words = bitmap_ + region * value_regions::words;
+    std::uint64_t* const words = bitmap_ + region * value_regions::words();
     for (unsigned slice = 0; slice < slices_; ++slice) {
       const std::uint32_t* const starts = slice_starts(slice);
       const std::uint32_t* const grouped = grouped_.data() + slice_begin(slice);
@@ -293,7 +293,7 @@ std::uint64_t DistinctCounter::counted_held(
   const unsigned parts = parts_;
   Team& team = Team::shared();
   std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
-                                     HeldGroups::group_words);
+                                     HeldGroups::group_words());
   std::vector<std::uint64_t> part_added(parts);
   if (ready) {
     ready();
@@ -303,9 +303,9 @@ std::uint64_t DistinctCounter::counted_held(
   std::atomic<std::size_t> next_group = 0;
   team.run(parts, [&](unsigned part) {
     std::uint64_t* const bitmap =
-        bitmaps.data() + std::size_t{part} * HeldGroups::group_words;
+        bitmaps.data() + std::size_t{part} * HeldGroups::group_words();
     std::uint64_t added = 0;
-    for (std::size_t group = next_group++; group < HeldGroups::group_count;
+    for (std::size_t group = next_group++; group < HeldGroups::group_count();
          group = next_group++) {
       added += held_.count_group(group, bitmap);
     }

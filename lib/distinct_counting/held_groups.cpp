@@ -20,7 +20,7 @@ std::size_t HeldGroups::allocate_room(std::size_t count) {
     throw std::bad_alloc();
   }
   Held held{count, std::move(grouped),
-            std::make_unique_for_overwrite<std::uint32_t[]>(group_count + 1)};
+            std::make_unique_for_overwrite<std::uint32_t[]>(group_count() + 1)};
   held_.push_back(std::move(held));
   values_ += count;
   return held_.size() - 1;
@@ -40,6 +40,7 @@ std::span<const std::uint32_t> HeldGroups::in_group(const Held& held,
 
 std::uint64_t HeldGroups::count_group(std::size_t group,
                                       std::uint64_t* bitmap) const {
+  const std::size_t group_words = HeldGroups::group_words();
   std::uint64_t added = 0;
   std::size_t size = 0;
   for (const Held& held : held_) {

@@ -12,15 +12,15 @@
 // Values kept until they are counted, each span copied into scratch of its
 // own (4 bytes a value) with its values grouped by region (see
 // value_regions.h). A group, one region's values over every span, is then
-// counted in a 512 KiB bitmap that stays in a core's cache: the memory is
+// counted in a region's bitmap that stays in a core's cache: the memory is
 // read and written in order instead of at random, faster than marking a
 // 512 MiB bitmap (bench/u32stream.sh, cases encode_plain_counting against
 // info).
 class HeldGroups {
  public:
-  static constexpr std::size_t group_count = value_regions::count;
+  static std::size_t group_count() { return value_regions::count(); }
   // The words of a group's bitmap.
-  static constexpr std::size_t group_words = value_regions::words;
+  static std::size_t group_words() { return value_regions::words(); }
   using ScatterBuffer = value_regions::ScatterBuffer;
 
   // Allocates scratch for `count` values and returns its index for
@@ -40,7 +40,7 @@ class HeldGroups {
   }
 
   // The distinct values of group `group` over every span, marked in
-  // `bitmap` (group_words words, all zero), which is left all zero again.
+  // `bitmap` (group_words() words, all zero), which is left all zero again.
   std::uint64_t count_group(std::size_t group, std::uint64_t* bitmap) const;
 
   // Gives back every scratch.

@@ -2,7 +2,10 @@
 #include "value_regions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "tool_platform.h"
 
 namespace value_regions {
 
@@ -14,8 +17,21 @@ constexpr std::size_t prefetch_distance = 16;
 
 }  // namespace
 
+unsigned shift() {
+  static const unsigned bits = [] {
+    const std::size_t half_cache =
+        tool_platform::cache_bytes(2, std::size_t{1} << 20) / 2;
+    const auto bytes = std::bit_floor(std::clamp<std::size_t>(
+        half_cache, std::size_t{1} << 17, std::size_t{1} << 21));
+    return static_cast<unsigned>(std::countr_zero(bytes)) + 3;
+  }();
+  return bits;
+}
+
 void group(std::span<const std::uint32_t> values, std::uint32_t* out,
            std::uint32_t* starts, ScatterBuffer& scatter) {
+  const unsigned shift = value_regions::shift();
+  const std::size_t count = value_regions::count();
   std::fill_n(starts, count + 1, 0U);
   for (const std::uint32_t value : values) {
     ++starts[(value >> shift) + 1];
@@ -46,6 +62,7 @@ void group(std::span<const std::uint32_t> values, std::uint32_t* out,
 
 std::uint64_t mark(std::uint64_t* bitmap,
                    std::span<const std::uint32_t> values) {
+  const std::size_t words = value_regions::words();
   std::uint64_t added = 0;
   auto set = [&](std::uint32_t value) {
     std::uint64_t& word = bitmap[(value >> 6) & (words - 1)];

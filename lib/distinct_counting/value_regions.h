@@ -7,23 +7,26 @@
 #include <vector>
 
 // Both ways of counting go through here: values are grouped by their top
-// 10 bits into regions, and a region's values are then marked in that
-// region's 512 KiB of a bitmap, which stays in a core's cache (a held
-// group's bitmap) or within one huge page (the 512 MiB bitmap) while they
-// are marked, instead of at random over all of it.
+// bits into regions, and a region's values are then marked in that
+// region's part of a bitmap, which stays in a core's cache (a held group's
+// bitmap) or within one huge page (the 512 MiB bitmap) while they are
+// marked, instead of at random over all of it.
 namespace value_regions {
 
-constexpr unsigned shift = 22;
-constexpr std::size_t count = std::size_t{1} << (32 - shift);
-// The words of a region's bitmap.
-constexpr std::size_t words = (std::size_t{1} << shift) / 64;
+// The low bits of a value, its place within its region: a region's bitmap
+// takes half the core's own (level 2) cache, 2^20 to 2^24 bits (128 KiB to
+// 2 MiB, a huge page): 22 under a 1 MiB cache, 1,024 regions of 512 KiB.
+unsigned shift();
+// The regions, and the words of a region's bitmap.
+inline std::size_t count() { return std::size_t{1} << (32 - shift()); }
+inline std::size_t words() { return (std::size_t{1} << shift()) / 64; }
 
 // A thread's scatter buffer for group(): each region's values gathered a
 // cache line at a time and written out whole, since a value written
 // straight to one of a thousand places misses the cache almost every time.
 class ScatterBuffer {
  public:
-  ScatterBuffer() : lines_(count), filled_(count), next_(count) {}
+  ScatterBuffer() : lines_(count()), filled_(count()), next_(count()) {}
 
  private:
   friend void group(std::span<const std::uint32_t>, std::uint32_t*,
@@ -38,12 +41,13 @@ class ScatterBuffer {
 };
 
 // Copies `values` into `out` grouped by region; region r's values are then
-// out[starts[r]] up to out[starts[r + 1]] (`starts` has count + 1 entries).
+// out[starts[r]] up to out[starts[r + 1]] (`starts` has count() + 1
+// entries).
 void group(std::span<const std::uint32_t> values, std::uint32_t* out,
            std::uint32_t* starts, ScatterBuffer& scatter);
 
 // Sets the bits of `values`, all of one region, in `bitmap`, that region's
-// `words` words, none of which another thread writes at the same time.
+// words() words, none of which another thread writes at the same time.
 // Returns how many bits were not set before: the word is loaded for the OR
 // anyway, so the count costs no pass over the bitmap at the end.
 std::uint64_t mark(std::uint64_t* bitmap,

@@ -182,7 +182,22 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
 void hold_ending_signals() {}
 void release_ending_signals() {}
 
-std::size_t cache_bytes(unsigned /*level*/, std::size_t fallback) {
+std::size_t cache_bytes(unsigned level, std::size_t fallback) {
+  // The first data or unified cache of that level the system lists: the
+  // sizes are the same for every core of a kind.
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION entries[256];
+  DWORD size = sizeof entries;
+  if (GetLogicalProcessorInformation(entries, &size) == 0) {
+    return fallback;
+  }
+  const std::size_t count = size / sizeof entries[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& entry = entries[i];
+    if (entry.Relationship == RelationCache && entry.Cache.Level == level &&
+        entry.Cache.Type != CacheInstruction && entry.Cache.Size > 0) {
+      return entry.Cache.Size;
+    }
+  }
   return fallback;
 }
 

@@ -27,14 +27,15 @@ std::uint64_t model_distinct(std::vector<std::uint32_t> values) {
 
 // Values that stress the bitmap: repeats within and across blocks, values
 // on both sides of every point where two regions meet (the multiples of
-// 2^22), so a value grouped into the wrong region shows, and many on both
+// 2^20, the smallest regions), so a value grouped into the wrong region
+// shows, and many on both
 // sides of the multiples of 2^29, where the threads' parts meet, so a bit
 // lost between threads shows.
 std::vector<std::uint32_t> awkward_values(std::size_t count) {
   std::vector<std::uint32_t> values;
   std::mt19937 random(7);
-  for (std::uint64_t split = std::uint64_t{1} << 22;
-       split < (std::uint64_t{1} << 32); split += std::uint64_t{1} << 22) {
+  for (std::uint64_t split = std::uint64_t{1} << 20;
+       split < (std::uint64_t{1} << 32); split += std::uint64_t{1} << 20) {
     for (const std::uint64_t value : {split - 1, split, split + 64}) {
       values.push_back(static_cast<std::uint32_t>(value));
     }

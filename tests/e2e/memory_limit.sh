@@ -122,7 +122,11 @@ outcome() {
   if [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$work/out" "$work/$expected"; then
     echo ok
   elif [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l < "$work/err")" = 1 ] &&
-       grep -q '^u32stream: out of memory' "$work/err"; then
+       grep -q '^u32stream: out of memory' "$work/err" &&
+       # The advice fits: a file is not told it is a pipe, and nothing is
+       # told to split its input before a value was held.
+       { [ "$way" = pipe ] || ! grep -q 'from a pipe' "$work/err"; } &&
+       ! grep -q 'holding 0 values' "$work/err"; then
     echo clean
   else
     echo bad

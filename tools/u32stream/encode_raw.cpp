@@ -1,5 +1,6 @@
 // u32stream encode --input raw: a raw array of values on standard input to
 // a stream.
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <span>
@@ -78,11 +79,17 @@ int encode_raw(std::optional<std::uint32_t> reference) {
       values.append(block);
     }
   } catch (const std::bad_alloc&) {
+    char held[64];
+    if (values.size() == 0) {
+      std::snprintf(held, sizeof held, "before holding any value");
+    } else {
+      std::snprintf(held, sizeof held, "holding %llu values",
+                    static_cast<unsigned long long>(values.size()));
+    }
     report(
-        "out of memory holding %llu values (4 bytes each): encode holds them "
-        "until the input ends when it %s; %s",
-        static_cast<unsigned long long>(values.size()),
-        file_bytes >= 0 ? "counts the distinct values" : "reads a pipe",
+        "out of memory %s (4 bytes each): encode holds them until the input "
+        "ends when it %s; %s",
+        held, file_bytes >= 0 ? "counts the distinct values" : "reads a pipe",
         file_bytes >= 0
             ? "give the reference (encode --input raw --reference R < FILE) "
               "to stream the file"
