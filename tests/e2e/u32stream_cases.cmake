@@ -374,7 +374,8 @@ endif()
 # The scripts start the programs themselves, so they get the emulator too.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays
+                              u32stream.endless_input u32stream.threaded_tools)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
     endif()
