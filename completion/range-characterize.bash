@@ -7,7 +7,7 @@
 _range_characterize_meant() {
   local word=$1 option found=""
   [[ $word == --?* ]] || return
-  for option in --shapes --max-distinct --ratio --trials --seed --jobs --plot --csv; do
+  for option in --shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --json; do
     if [[ $option == "$word" ]]; then
       echo "$option"
       return
@@ -40,7 +40,7 @@ _range_characterize() {
       _filedir 'svg|png'
       return
       ;;
-    --csv)
+    --csv | --json)
       _filedir
       return
       ;;
@@ -52,7 +52,7 @@ _range_characterize() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--shapes --max-distinct --ratio
-      --trials --seed --jobs --plot --csv --help --version' -- "$cur")
+      --trials --seed --jobs --plot --csv --json --help --version' -- "$cur")
     return
   fi
   _filedir

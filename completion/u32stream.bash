@@ -31,7 +31,7 @@ _u32stream() {
     encode) options='--reference --input' ;;
     decode) options='--output' ;;
     generate) options='--count --distinct --min --max --seed --order --layout' ;;
-    info) options='--check' ;;
+    info) options='--check --json' ;;
   esac
   # shellcheck disable=SC2086 # the options are words
   case $(_u32stream_meant "$prev" $options) in

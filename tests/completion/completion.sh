@@ -109,7 +109,7 @@ u32stream encode --reference |
 u32stream encode --input |text raw
 u32stream decode --|--output --help
 u32stream decode --output r|raw
-u32stream info |--check --help
+u32stream info |--check --json --help
 u32stream bogus --|
 u32stream generate --ord |random sorted runs
 u32stream generate --lay=o|outlier
@@ -117,7 +117,7 @@ u32stream generate --cou 5 --o=runs --|--distinct --min --max --seed --layout --
 u32stream generate --m|--min --max
 u32stream encode --inp |text raw
 u32stream encode --ref |
-u32stream info --ch |--help
+u32stream info --ch |--json --help
 range-characterize --sh|--shapes
 range-characterize --shapes |$all_shapes
 range-characterize --shapes sp|spread2 spread16 spread256
@@ -126,7 +126,7 @@ range-characterize --shapes dense,spread2,|dense,spread2,spread16 dense,spread2,
 range-characterize --shapes=full,o|full,outlier
 range-characterize --shapes=full,f|
 range-characterize --t|--trials
-range-characterize --|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --help --version
+range-characterize --|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --json --help --version
 range-characterize --max-distinct |
 range-characterize --sha |$all_shapes
 range-characterize --pl=g|grid.svg grid.png
@@ -139,6 +139,7 @@ range-characterize --plot |streams grid.svg grid.png
 range-characterize --plot=g|grid.svg grid.png
 range-characterize --csv |streams grid.svg grid.png notes.txt
 range-characterize --csv=n|notes.txt
+range-characterize --json |streams grid.svg grid.png notes.txt
 ROWS
 }
 
