@@ -2,7 +2,7 @@
 #include "results.h"
 
 #include <cstdio>
-#include <utility>
+#include <optional>
 
 #include "quote_value.h"
 #include "text_table.h"
@@ -164,33 +164,19 @@ namespace {
 // A measurement's least and greatest value, null for a stream of none as
 // the CSV leaves them empty; its estimate, always a whole number.
 void write_measurement(JsonWriter& json, const Measurement& m) {
-  for (const auto& [name, value] :
-       {std::pair{"minimum", m.minimum}, std::pair{"maximum", m.maximum}}) {
-    json.key(name);
-    if (m.count == 0) {
-      json.null();
-    } else {
-      json.number(std::uint64_t{value});
-    }
-  }
+  const bool any = m.count > 0;
+  json.member("minimum", any ? std::optional{m.minimum} : std::nullopt);
+  json.member("maximum", any ? std::optional{m.maximum} : std::nullopt);
   json.member("estimate", static_cast<std::uint64_t>(m.estimate));
   json.member("reference", m.reference);
 }
 
-void write_quantiles(JsonWriter& json, const Quantiles* q) {
-  const std::pair<const char*, double Quantiles::*> members[] = {
-      {"median", &Quantiles::median},
-      {"p5", &Quantiles::p5},
-      {"p95", &Quantiles::p95},
-      {"max", &Quantiles::maximum}};
-  for (const auto& [name, member] : members) {
-    json.key(name);
-    if (q == nullptr) {
-      json.null();
-    } else {
-      json.number(q->*member);
-    }
-  }
+// The quantiles of a row, or nulls where it has none.
+void write_quantiles(JsonWriter& json, const std::optional<Quantiles>& q) {
+  json.member("median", q ? std::optional{q->median} : std::nullopt);
+  json.member("p5", q ? std::optional{q->p5} : std::nullopt);
+  json.member("p95", q ? std::optional{q->p95} : std::nullopt);
+  json.member("max", q ? std::optional{q->maximum} : std::nullopt);
 }
 
 }  // namespace
@@ -222,15 +208,11 @@ void write_grid_json(JsonWriter& json, const std::vector<Cell>& cells) {
     json.member("distinct", cell.distinct);
     json.member("count", cell.count);
     json.member("trials", std::uint64_t{cell.results.size()});
-    if (cell.skipped()) {
-      write_quantiles(json, nullptr);
-      json.member("skipped", skip_note(cell));
-    } else {
-      const Quantiles q = cell_quantiles(cell);
-      write_quantiles(json, &q);
-      json.key("skipped");
-      json.null();
-    }
+    const bool skipped = cell.skipped();
+    write_quantiles(
+        json, skipped ? std::nullopt : std::optional{cell_quantiles(cell)});
+    json.member("skipped",
+                skipped ? std::optional{skip_note(cell)} : std::nullopt);
     json.end_object();
   }
   json.end_array();
@@ -245,12 +227,8 @@ void write_file_json(JsonWriter& json, const std::vector<FileResult>& files) {
     json.member("file", file.name);
     json.member("count", m.count);
     write_measurement(json, m);
-    json.key("ratio");
-    if (m.reference > 0) {
-      json.number(ratio_of(m));
-    } else {
-      json.null();
-    }
+    json.member("ratio",
+                m.reference > 0 ? std::optional{ratio_of(m)} : std::nullopt);
     json.end_object();
   }
   json.end_array();
@@ -260,9 +238,8 @@ void write_file_json(JsonWriter& json, const std::vector<FileResult>& files) {
     json.null();
     return;
   }
-  const Quantiles q = nearest_rank_quantiles(values);
   json.begin_object(true);
   json.member("files", std::uint64_t{values.size()});
-  write_quantiles(json, &q);
+  write_quantiles(json, nearest_rank_quantiles(values));
   json.end_object();
 }

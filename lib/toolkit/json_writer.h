@@ -1,7 +1,9 @@
 // JsonWriter: one JSON document built as text, for scripts to read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,18 +36,19 @@ class JsonWriter {
   void null();
 
   // A key and its value in one call: a bool, an unsigned integer, a double
-  // or text.
+  // or text; or an optional one, null when it has none.
   template <typename Value>
   void member(std::string_view name, const Value& value) {
     key(name);
-    if constexpr (std::is_same_v<Value, bool>) {
-      boolean(value);
-    } else if constexpr (std::is_unsigned_v<Value>) {
-      number(std::uint64_t{value});
-    } else if constexpr (std::is_floating_point_v<Value>) {
-      number(double{value});
+    write(value);
+  }
+  template <typename Value>
+  void member(std::string_view name, const std::optional<Value>& value) {
+    key(name);
+    if (value) {
+      write(*value);
     } else {
-      string(value);
+      null();
     }
   }
   // A string member, or null when `text` is empty (a file not given).
@@ -65,6 +68,18 @@ class JsonWriter {
   // the container's last value and the line break and indent.
   void separate();
   void new_line(std::size_t depth);
+  template <typename Value>
+  void write(const Value& value) {
+    if constexpr (std::is_same_v<Value, bool>) {
+      boolean(value);
+    } else if constexpr (std::is_unsigned_v<Value>) {
+      number(std::uint64_t{value});
+    } else if constexpr (std::is_floating_point_v<Value>) {
+      number(double{value});
+    } else {
+      string(value);
+    }
+  }
 
   std::string text_;
   std::vector<Level> levels_;

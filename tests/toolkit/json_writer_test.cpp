@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "json_writer.h"
@@ -66,14 +68,17 @@ TEST(JsonWriter, WritesDocumentsLaidOutByLevel) {
        },
        "[\n  {\"i\": 0, \"pair\": [0, false]},\n"
        "  {\"i\": 1, \"pair\": [1, false]}\n]\n"},
-      {"string or null",
+      {"string or null, optional or null",
        [](JsonWriter& j) {
          j.begin_object(true);
          j.string_or_null("csv", "");
          j.string_or_null("json", "out.json");
+         j.member("none", std::optional<double>{});
+         j.member("some", std::optional{std::uint32_t{4}});
          j.end_object();
        },
-       "{\"csv\": null, \"json\": \"out.json\"}\n"},
+       "{\"csv\": null, \"json\": \"out.json\", \"none\": null, "
+       "\"some\": 4}\n"},
       {"a bare value", [](JsonWriter& j) { j.string("x\n"); },
        "\"x\\u000a\"\n"},
   };

@@ -1,7 +1,7 @@
 // u32stream info: what a stream holds, and whether its reference is right.
+#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -132,16 +132,12 @@ void write_json(const Facts& facts, bool check,
   json.begin_object();
   json.member("count", facts.position.value_count);
   json.member("reference", facts.reference);
-  for (const auto& [name, value] :
-       {std::pair{"minimum", facts.range.minimum},
-        std::pair{"maximum", facts.range.maximum}}) {
-    json.key(name);
-    if (facts.position.value_count == 0) {
-      json.null();
-    } else {
-      json.number(std::uint64_t{value});
-    }
-  }
+  // A stream of no values has none; the text says so.
+  const bool any = facts.position.value_count > 0;
+  json.member("minimum",
+              any ? std::optional{facts.range.minimum} : std::nullopt);
+  json.member("maximum",
+              any ? std::optional{facts.range.maximum} : std::nullopt);
   json.member("distinct", facts.distinct);
   json.member("bytes", stream_format::minimum_size(facts.position.value_count));
   json.member("trailing_bytes", facts.trailing.bytes);
