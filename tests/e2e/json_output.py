@@ -9,7 +9,8 @@ with Python's json module and held to the text, table and CSV they stand for.
           rows and the table, the context against the arguments
   files   the same in file mode, over names that need escaping
   errors  an unwritable --json path fails before any work; --json given
-          twice, without a value or empty is refused
+          twice, without a value, empty or naming another output's file is
+          refused
 
 A cross build's programs run under the command in $EMULATOR (words split at
 spaces), where that is set.
@@ -382,6 +383,14 @@ def check_errors(work):
         ("--json without its file", CHARACTERIZE, ["--json"], 2,
          "range-characterize: --json: the value is missing; expected FILE "
          "(see 'range-characterize --help')\n"),
+        ("--json and --csv one file", CHARACTERIZE,
+         ["--csv", "out", "--json", "out", "missing.u32"], 2,
+         "range-characterize: --csv and --json both name 'out'; expected a "
+         "file each (see 'range-characterize --help')\n"),
+        ("--plot and --json one file", CHARACTERIZE,
+         ["--plot", "g.svg", "--json=g.svg"], 2,
+         "range-characterize: --plot and --json both name 'g.svg'; expected "
+         "a file each (see 'range-characterize --help')\n"),
         ("info --json twice", U32STREAM, ["info", "--json", "--json"], 2,
          "u32stream: --json is given more than once; expected it once (see "
          "'u32stream info --help')\n"),

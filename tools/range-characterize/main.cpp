@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -318,10 +319,31 @@ Problem grid_options(const ParsedOptions& parsed, GridOptions& grid) {
   return {};
 }
 
+// Two outputs under one name would each replace the other.
+Problem outputs_problem(const OutputPaths& paths) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--csv", &paths.csv}, {"--plot", &paths.plot}, {"--json", &paths.json}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].second->empty() &&
+          *outputs[i].second == *outputs[j].second) {
+        return Problem(std::string(outputs[i].first) + " and " +
+                       outputs[j].first + " both name " +
+                       quote_value(*outputs[i].second) +
+                       "; expected a file each");
+      }
+    }
+  }
+  return {};
+}
+
 // The files' mode or the grid's, as the operands say.
 int characterize(const ParsedOptions& parsed) {
   const OutputPaths paths{parsed.text("--csv"), parsed.text("--plot"),
                           parsed.text("--json")};
+  if (const Problem problem = outputs_problem(paths)) {
+    return usage_error(parsed.command(), problem);
+  }
   if (!parsed.operands.empty()) {
     if (const Problem problem = files_problem(parsed)) {
       return usage_error(parsed.command(), problem);
