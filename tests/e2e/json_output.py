@@ -234,10 +234,13 @@ def check_grid(work):
     table_re = re.compile(r"(\S+)\s+(\d+)\s+(\d+)\s+(.*)")
     runs = [
         # arguments, the settings they mean
-        (["--shapes", "outlier,dense,clusters4,dense", "--max-distinct", "64",
-          "--trials", "3", "--ratio", "4", "--seed", "7", "--jobs", "2"],
-         {"shapes": ["outlier", "dense", "clusters4"], "max_distinct": 64,
-          "ratio": 4, "trials": 3, "seed": 7, "jobs": 2}),
+        # spread2's ratios differ from trial to trial, so that each
+        # quantile is a number of its own.
+        (["--shapes", "outlier,spread2,clusters4,spread2", "--max-distinct",
+          "64", "--trials", "20", "--ratio", "16", "--seed", "7", "--jobs",
+          "2"],
+         {"shapes": ["outlier", "spread2", "clusters4"], "max_distinct": 64,
+          "ratio": 16, "trials": 20, "seed": 7, "jobs": 2}),
         (["--max-distinct", "8", "--trials", "1"],
          {"shapes": ["dense", "spread2", "spread16", "spread256", "full",
                      "outlier", "clusters4"], "max_distinct": 8, "ratio": 64,
