@@ -6,7 +6,7 @@ _range_characterize() {
   local cur prev words cword split
   _init_completion -s || return
 
-  local options='--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv'
+  local options='--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --json'
   local untaken value_of
   _range_estimate_untaken 1 "$options" "$options"
   case $? in
@@ -32,7 +32,7 @@ _range_characterize() {
       _filedir 'svg|png'
       return
       ;;
-    --csv)
+    --csv | --json)
       _filedir
       return
       ;;

@@ -26,7 +26,7 @@ _u32stream() {
       options='--count --distinct --min --max --seed --order --layout'
       valued=$options
       ;;
-    info) options='--check' valued='' ;;
+    info) options='--check --json' valued='' ;;
     *) return ;;
   esac
   local untaken value_of

@@ -106,7 +106,8 @@ std::uint64_t grid_bytes(const std::vector<Cell>& cells) {
 }
 
 Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
-                 const std::function<void(std::uint64_t)>& on_progress) {
+                 const std::function<void(std::uint64_t)>& on_progress,
+                 unsigned& threads) {
   struct Job {
     Cell* cell;
     std::size_t trial;
@@ -134,7 +135,7 @@ Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
   };
   Team team(jobs);
   std::vector<Room> rooms(team.size());
-  unsigned threads = 0;
+  threads = 0;
   if (Problem problem = team.prepare(
           team.size(),
           [&](unsigned thread) {

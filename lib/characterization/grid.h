@@ -60,14 +60,16 @@ std::vector<Cell> plan_grid(const GridOptions& options);
 std::uint64_t grid_bytes(const std::vector<Cell>& cells);
 
 // Runs every stream on a team of up to `jobs` threads, as many as get the
-// memory a thread's streams need, filling each cell's results; which
-// thread runs which stream changes nothing. `on_progress` is called, one
+// memory a thread's streams need (how many did goes into `threads`),
+// filling each cell's results; which thread runs which stream changes
+// nothing. `on_progress` is called, one
 // call at a time, on whichever thread finished a stream, with the stream
 // bytes done so far. Fails when not even the calling thread gets that
 // memory; may throw std::bad_alloc when a stream's own little memory
 // cannot be had even there.
 Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
-                 const std::function<void(std::uint64_t)>& on_progress);
+                 const std::function<void(std::uint64_t)>& on_progress,
+                 unsigned& threads);
 
 // Estimate ÷ reference.
 double ratio_of(const Measurement& measurement);

@@ -1,4 +1,4 @@
-// A grid's or a set of files' results as tables and CSV.
+// A grid's or a set of files' results as tables, CSV and JSON.
 #pragma once
 
 #include <optional>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid.h"
+#include "json_writer.h"
 #include "measure.h"
 #include "plot.h"
 
@@ -36,3 +37,10 @@ std::string file_table(const std::vector<FileResult>& files);
 
 // A CSV header and a row per file.
 std::string file_csv(const std::vector<FileResult>& files);
+
+// The members of range-characterize's JSON after its context (see
+// docs/formats.md): for the grid, "streams" (a record per CSV row) and
+// "cells" (one per table row); for files, "files" (a record per file) and
+// "summary" (the quantiles over those with a reference above 0, or null).
+void write_grid_json(JsonWriter& json, const std::vector<Cell>& cells);
+void write_file_json(JsonWriter& json, const std::vector<FileResult>& files);

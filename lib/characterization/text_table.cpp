@@ -5,56 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "utf8_character.h"
+
 namespace {
-
-// One character decoded from the start of `text`: its code point and
-// length, or length 0 when the bytes there are not valid UTF-8 (overlong,
-// a surrogate, past U+10FFFF, or cut short).
-struct Decoded {
-  char32_t code;
-  std::size_t size;
-};
-
-Decoded decode(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  // The length a lead byte announces, its bits of the code point, and the
-  // least code point that needs that length.
-  struct Lead {
-    std::size_t size;
-    char32_t bits;
-    char32_t least;
-  };
-  Lead form{};
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    form = {2, lead & 0x1fU, 0x80};
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    form = {3, lead & 0x0fU, 0x800};
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    form = {4, lead & 0x07U, 0x10000};
-  } else {
-    return {0, 0};
-  }
-  const std::size_t size = form.size;
-  char32_t code = form.bits;
-  const char32_t least = form.least;
-  if (text.size() < size) {
-    return {0, 0};
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xc0U) != 0x80) {
-      return {0, 0};
-    }
-    code = code << 6 | (next & 0x3fU);
-  }
-  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-    return {0, 0};
-  }
-  return {code, size};
-}
 
 // East Asian wide and fullwidth characters, the blocks that hold them.
 bool is_wide(char32_t code) {
@@ -124,10 +77,8 @@ std::string TextTable::render() const {
 
 bool is_printable_utf8(std::string_view text) {
   while (!text.empty()) {
-    const Decoded character = decode(text);
-    // C0 and C1 controls and DEL would act on the terminal.
-    if (character.size == 0 || character.code < 0x20 ||
-        (character.code >= 0x7f && character.code < 0xa0)) {
+    const Utf8Character character = decode_utf8(text);
+    if (character.size == 0 || is_control_character(character.code)) {
       return false;
     }
     text.remove_prefix(character.size);
@@ -138,7 +89,7 @@ bool is_printable_utf8(std::string_view text) {
 std::size_t display_width(std::string_view text) {
   std::size_t width = 0;
   while (!text.empty()) {
-    const Decoded character = decode(text);
+    const Utf8Character character = decode_utf8(text);
     width += character.size != 0 && is_wide(character.code) ? 2U : 1U;
     text.remove_prefix(character.size != 0 ? character.size : 1);
   }

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// The digits of every escape that shows a byte in hex.
+inline constexpr char hex_digits[] = "0123456789abcdef";
+
 // How one byte of outside text (an argument, a token) is shown on a
 // terminal: itself when it is printable ASCII, else \xNN, so that no control
 // byte reaches the terminal and a NUL ends nothing. With `quoting`, the
@@ -10,7 +13,6 @@
 // quotes reads back unambiguously. Writes 1 or 4 characters to `out` and
 // returns how many; it allocates nothing, for range-estimate's sake.
 inline std::size_t escape_byte(unsigned char byte, bool quoting, char* out) {
-  static constexpr char digits[] = "0123456789abcdef";
   const bool special = byte == '\\' || byte == '\'';
   if (byte >= 0x20 && byte < 0x7f && !(quoting && special)) {
     out[0] = static_cast<char>(byte);
@@ -18,7 +20,7 @@ inline std::size_t escape_byte(unsigned char byte, bool quoting, char* out) {
   }
   out[0] = '\\';
   out[1] = 'x';
-  out[2] = digits[byte >> 4];
-  out[3] = digits[byte & 0xf];
+  out[2] = hex_digits[byte >> 4];
+  out[3] = hex_digits[byte & 0xf];
   return 4;
 }

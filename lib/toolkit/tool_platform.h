@@ -91,6 +91,11 @@ void release_ending_signals();
 // reports none.
 std::size_t cache_bytes(unsigned level, std::size_t fallback);
 
+// The CPU's model as the system names it ("model name" in /proc/cpuinfo,
+// the processor's name string on Windows), for reports that say where
+// they were measured; empty where the system names none.
+std::string cpu_model();
+
 // --- Threads with stacks of a chosen size ---------------------------------
 
 // A thread started by start_thread: what join_thread needs, and the work it

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "tool_platform.h"
@@ -307,6 +309,32 @@ std::size_t cache_bytes(unsigned level, std::size_t fallback) {
   }
 #endif
   return size > 0 ? size : fallback;
+}
+
+std::string cpu_model() {
+  std::FILE* const file = std::fopen("/proc/cpuinfo", "r");
+  if (file == nullptr) {
+    return {};
+  }
+  // "model name\t: AMD EPYC 7B13 64-Core Processor": the first CPU's.
+  std::string model;
+  char line[512];
+  while (model.empty() && std::fgets(line, sizeof line, file) != nullptr) {
+    constexpr std::string_view key = "model name";
+    const std::string_view text(line);
+    const std::size_t colon = text.find(':');
+    if (!text.starts_with(key) || colon == std::string_view::npos ||
+        text.find_first_not_of(" \t", key.size()) != colon) {
+      continue;
+    }
+    const std::size_t start = text.find_first_not_of(" \t", colon + 1);
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (start != std::string_view::npos && end >= start) {
+      model = text.substr(start, end + 1 - start);
+    }
+  }
+  (void)std::fclose(file);
+  return model;
 }
 
 // --- Threads with stacks of a chosen size ---------------------------------

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -199,6 +200,23 @@ std::size_t cache_bytes(unsigned level, std::size_t fallback) {
     }
   }
   return fallback;
+}
+
+std::string cpu_model() {
+  char name[256];
+  DWORD size = sizeof name;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE,
+                   "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                   "ProcessorNameString", RRF_RT_REG_SZ, nullptr, name,
+                   &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  // The name is often padded with spaces at either end.
+  std::string model(name);
+  const std::size_t start = model.find_first_not_of(' ');
+  const std::size_t end = model.find_last_not_of(' ');
+  return start == std::string::npos ? std::string()
+                                    : model.substr(start, end + 1 - start);
 }
 
 // --- Threads with stacks of a chosen size ---------------------------------

@@ -123,8 +123,12 @@ TEST(Grid, ResultsDoNotDependOnTheNumberOfThreads) {
   options.shapes = {find_shape("spread16"), find_shape("outlier")};
   std::vector<Cell> one = plan_grid(options);
   std::vector<Cell> many = plan_grid(options);
-  ASSERT_FALSE(run_grid(one, 1, [](std::uint64_t) {}));
-  ASSERT_FALSE(run_grid(many, 8, [](std::uint64_t) {}));
+  unsigned threads = 0;
+  ASSERT_FALSE(run_grid(
+      one, 1, [](std::uint64_t) {}, threads));
+  EXPECT_EQ(threads, 1U);
+  ASSERT_FALSE(run_grid(
+      many, 8, [](std::uint64_t) {}, threads));
   for (std::size_t i = 0; i < one.size(); ++i) {
     for (std::size_t t = 0; t < one[i].results.size(); ++t) {
       const Measurement& a = one[i].results[t];

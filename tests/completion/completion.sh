@@ -135,9 +135,9 @@ u32stream encode --in=r|raw
 u32stream decode --|--output --help --version
 u32stream decode --output r|raw
 u32stream decode --output raw --|--help --version
-u32stream info |--check -h --help --version
-u32stream info --check |-h --help --version
-u32stream info --ch -|-h --help --version
+u32stream info |--check --json -h --help --version
+u32stream info --check |--json -h --help --version
+u32stream info --ch -|--json -h --help --version
 u32stream info --help -|
 u32stream info --he -|
 u32stream info -h -|
@@ -149,7 +149,7 @@ u32stream generate --cou 5 --o=runs --|--distinct --min --max --seed --layout --
 u32stream generate --m|--min --max
 u32stream encode --inp |text raw
 u32stream encode --ref |
-u32stream info --ch |-h --help --version
+u32stream info --ch |--json -h --help --version
 range-characterize --sh|--shapes
 range-characterize --shapes |$all_shapes
 range-characterize --sha |$all_shapes
@@ -161,9 +161,9 @@ range-characterize --shapes=full,f|
 range-characterize --t|--trials
 range-characterize --trials 2 --t|
 range-characterize --tri=2 --t|
-range-characterize --|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --help --version
-range-characterize -|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv -h --help --version
-range-characterize --shapes dense --jobs=2 streams/a.u32 --|--max-distinct --ratio --trials --seed --plot --csv --help --version
+range-characterize --|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --json --help --version
+range-characterize -|--shapes --max-distinct --ratio --trials --seed --jobs --plot --csv --json -h --help --version
+range-characterize --shapes dense --jobs=2 streams/a.u32 --|--max-distinct --ratio --trials --seed --plot --csv --json --help --version
 range-characterize --max-d 8 --m|
 range-characterize --max-distinct |
 range-characterize --sha |$all_shapes
@@ -184,6 +184,7 @@ range-characterize --pl=g|grid.svg grid.png
 range-characterize --csv |streams grid.svg grid.png notes.txt
 range-characterize --csv=n|notes.txt
 range-characterize --csv --plot |streams grid.svg grid.png notes.txt
+range-characterize --json |streams grid.svg grid.png notes.txt
 ROWS
 }
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "decimal_option.h"
 #include "exit_status.h"
 #include "grid.h"
+#include "json_writer.h"
 #include "messages.h"
 #include "output_writer.h"
 #include "plot.h"
@@ -28,6 +31,7 @@
 #include "text_table.h"
 #include "tool_command_line.h"
 #include "tool_platform.h"
+#include "version.h"
 
 namespace {
 
@@ -62,20 +66,88 @@ int finish_standard_output(int status, int write_error) {
   return write_error != 0 ? finish_output(write_error) : status;
 }
 
+// The files a run writes, each empty when not asked for.
+struct OutputPaths {
+  std::string csv;
+  std::string plot;
+  std::string json;
+};
+
+// The JSON file's document: the run's context (what ran, on what and on
+// how many threads, in which mode, with which settings, `settings` writing
+// the mode's own), then the records `records` writes (see docs/formats.md).
+std::string json_document(const char* mode, unsigned threads,
+                          const OutputPaths& paths,
+                          const std::function<void(JsonWriter&)>& settings,
+                          const std::function<void(JsonWriter&)>& records) {
+  JsonWriter json;
+  json.begin_object();
+  json.key("context");
+  json.begin_object();
+  json.member("program", "range-characterize");
+  json.member("version", PROJECT_VERSION_TEXT);
+  json.string_or_null("cpu_model", tool_platform::cpu_model());
+  json.member("cpus", tool_platform::usable_cpus());
+  json.member("threads", threads);
+  json.member("mode", mode);
+  json.key("settings");
+  json.begin_object();
+  settings(json);
+  json.string_or_null("csv", paths.csv);
+  json.string_or_null("json", paths.json);
+  json.end_object();
+  json.end_object();
+  records(json);
+  json.end_object();
+  return json.finish();
+}
+
+// Every setting of the grid, as run: the defaults filled in.
+void write_grid_settings(JsonWriter& json, const GridOptions& options,
+                         unsigned jobs, const std::string& plot_path) {
+  json.key("shapes");
+  json.begin_array(true);
+  for (const Shape* shape : options.shapes) {
+    json.string(shape->name);
+  }
+  json.end_array();
+  json.member("max_distinct", options.max_distinct);
+  json.member("ratio", options.ratio);
+  json.member("trials", options.trials);
+  json.member("seed", options.seed);
+  json.member("jobs", jobs);
+  json.string_or_null("plot", plot_path);
+}
+
+void write_file_settings(JsonWriter& json,
+                         const std::vector<std::string>& files) {
+  json.key("files");
+  json.begin_array(true);
+  for (const std::string& path : files) {
+    json.string(path);
+  }
+  json.end_array();
+}
+
 int run_grid_mode(const GridOptions& options, unsigned jobs,
-                  const std::string& csv_path, const std::string& plot_path) {
+                  const OutputPaths& paths) {
   ReplacedFile csv;
   ReplacedFile plot;
-  if (!open_outputs({{&csv, &csv_path}, {&plot, &plot_path}})) {
+  ReplacedFile json_file;
+  if (!open_outputs({{&csv, &paths.csv},
+                     {&plot, &paths.plot},
+                     {&json_file, &paths.json}})) {
     return exit_failure;
   }
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells),
                     tool_platform::standard_error_is_terminal());
   Problem grid_problem;
+  unsigned threads = 0;
   try {
-    grid_problem = run_grid(cells, jobs,
-                            [&](std::uint64_t done) { progress.update(done); });
+    grid_problem = run_grid(
+        cells, jobs, [&](std::uint64_t done) { progress.update(done); },
+        threads);
   } catch (const std::bad_alloc&) {
     grid_problem = Problem("out of memory for a stream of the grid's");
   }
@@ -91,6 +163,15 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   if (csv.is_open() && reported(csv.finish(grid_csv(cells)))) {
     status = exit_failure;
   }
+  if (json_file.is_open() &&
+      reported(json_file.finish(json_document(
+          "grid", threads, paths,
+          [&](JsonWriter& json) {
+            write_grid_settings(json, options, jobs, paths.plot);
+          },
+          [&](JsonWriter& json) { write_grid_json(json, cells); })))) {
+    status = exit_failure;
+  }
   if (plot.is_open()) {
     const PlotFrame frame{
         "Range estimate ÷ reference: median and 5–95% band over " +
@@ -99,7 +180,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
         static_cast<double>(options.max_distinct),
         static_cast<double>(options.ratio)};
     std::vector<unsigned char> picture;
-    if (reported(run_gnuplot(plot_script(*picture_format(plot_path), frame,
+    if (reported(run_gnuplot(plot_script(*picture_format(paths.plot), frame,
                                          grid_plot_series(options, cells)),
                              picture)) ||
         reported(plot.finish(
@@ -110,16 +191,17 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   return finish_standard_output(status, write_error);
 }
 
-int run_file_mode(const std::vector<std::string>& paths,
-                  const std::string& csv_path) {
+int run_file_mode(const std::vector<std::string>& files,
+                  const OutputPaths& paths) {
   ReplacedFile csv;
-  if (!open_outputs({{&csv, &csv_path}})) {
+  ReplacedFile json_file;
+  if (!open_outputs({{&csv, &paths.csv}, {&json_file, &paths.json}})) {
     return exit_failure;
   }
   int status = exit_success;
   std::vector<FileResult> results;
   std::vector<unsigned char> buffer(read_block_size);
-  for (const std::string& path : paths) {
+  for (const std::string& path : files) {
     const std::string name = quote_value(path, path.size());
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -146,6 +228,13 @@ int run_file_mode(const std::vector<std::string>& paths,
   }
   const int write_error = write_standard_output(file_table(results));
   if (csv.is_open() && reported(csv.finish(file_csv(results)))) {
+    status = exit_failure;
+  }
+  if (json_file.is_open() &&
+      reported(json_file.finish(json_document(
+          "files", 1, paths,
+          [&](JsonWriter& json) { write_file_settings(json, files); },
+          [&](JsonWriter& json) { write_file_json(json, results); })))) {
     status = exit_failure;
   }
   return finish_standard_output(status, write_error);
@@ -228,14 +317,36 @@ Problem grid_options(const ParsedOptions& parsed, GridOptions& grid) {
   return {};
 }
 
+// Two outputs under one name would each replace the other.
+Problem outputs_problem(const OutputPaths& paths) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--csv", &paths.csv}, {"--plot", &paths.plot}, {"--json", &paths.json}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].second->empty() &&
+          *outputs[i].second == *outputs[j].second) {
+        return Problem(std::string(outputs[i].first) + " and " +
+                       outputs[j].first + " both name " +
+                       quote_value(*outputs[i].second) +
+                       "; expected a file each");
+      }
+    }
+  }
+  return {};
+}
+
 // The files' mode or the grid's, as the operands say.
 int characterize(const ParsedOptions& parsed) {
-  const std::string& csv_path = parsed.text("--csv");
+  const OutputPaths paths{parsed.text("--csv"), parsed.text("--plot"),
+                          parsed.text("--json")};
+  if (const Problem problem = outputs_problem(paths)) {
+    return usage_error(parsed.command(), problem);
+  }
   if (!parsed.operands.empty()) {
     if (const Problem problem = files_problem(parsed)) {
       return usage_error(parsed.command(), problem);
     }
-    return run_file_mode(parsed.operands, csv_path);
+    return run_file_mode(parsed.operands, paths);
   }
   GridOptions grid;
   unsigned jobs = Team::default_size();
@@ -243,7 +354,7 @@ int characterize(const ParsedOptions& parsed) {
   if (const Problem problem = grid_options(parsed, grid)) {
     return usage_error(parsed.command(), problem);
   }
-  return run_grid_mode(grid, jobs, csv_path, parsed.text("--plot"));
+  return run_grid_mode(grid, jobs, paths);
 }
 
 // What --help says of the shapes, after the options.
@@ -306,6 +417,11 @@ std::vector<Option> option_table() {
        .kind = OptionKind::file,
        .value_name = "FILE",
        .help = "Write a CSV row per stream (or file) into FILE."},
+      {.name = "--json",
+       .kind = OptionKind::file,
+       .value_name = "FILE",
+       .help = "Write the run's context and settings and a record per "
+               "stream (or file) and per table row into FILE as JSON."},
   };
 }
 

@@ -15,5 +15,9 @@ int run_decode();
 int run_decode_raw();
 int run_generate(const GenerateOptions& options);
 // With `check`, exits 1 unless the reference is the distinct count and no
-// bytes trail the stream.
-int run_info(bool check);
+// bytes trail the stream; with `json`, writes its report as JSON.
+struct InfoOptions {
+  bool check = false;
+  bool json = false;
+};
+int run_info(const InfoOptions& options);

@@ -1,8 +1,12 @@
 // u32stream info: what a stream holds, and whether its reference is right.
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "distinct_counter.h"
+#include "json_writer.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_format.h"
@@ -65,25 +69,106 @@ bool read_first_trailing(ByteSource& source, long long file_bytes,
   return true;
 }
 
-// One line for each way the stream is not exactly right; whether any was.
-bool report_faults(std::uint32_t reference, std::uint64_t distinct,
-                   const Trailing& trailing) {
+// One way the stream is not exactly right: its name for scripts and the
+// words of its line on standard error.
+struct Fault {
+  const char* kind;
+  std::string text;
+};
+
+std::vector<Fault> faults_of(std::uint32_t reference, std::uint64_t distinct,
+                             const Trailing& trailing) {
+  std::vector<Fault> faults;
   if (reference != distinct) {
-    report("the reference is %u, but the stream holds %llu distinct value%s",
-           static_cast<unsigned>(reference),
-           static_cast<unsigned long long>(distinct), distinct == 1 ? "" : "s");
+    faults.push_back({"wrong_reference",
+                      "the reference is " + std::to_string(reference) +
+                          ", but the stream holds " + std::to_string(distinct) +
+                          " distinct value" + (distinct == 1 ? "" : "s")});
   }
   if (trailing.bytes > 0) {
-    report("%s%llu byte%s the stream", trailing.at_least ? "at least " : "",
-           static_cast<unsigned long long>(trailing.bytes),
-           trailing.bytes == 1 ? " trails" : "s trail");
+    faults.push_back({"trailing_bytes",
+                      (trailing.at_least ? "at least " : "") +
+                          std::to_string(trailing.bytes) +
+                          (trailing.bytes == 1 ? " byte trails the stream"
+                                               : " bytes trail the stream")});
   }
-  return reference != distinct || trailing.bytes > 0;
+  return faults;
+}
+
+// What info found, whichever way it is written.
+struct Facts {
+  StreamPosition position;
+  std::uint32_t reference;
+  RangeEstimator range;
+  std::uint64_t distinct;
+  Trailing trailing;
+};
+
+void write_text(const Facts& facts, OutputWriter& out) {
+  out.write_line("count: ", facts.position.value_count);
+  out.write_line("reference: ", facts.reference);
+  if (facts.position.value_count == 0) {
+    out.write("minimum: none\nmaximum: none\n");
+  } else {
+    out.write_line("minimum: ", facts.range.minimum);
+    out.write_line("maximum: ", facts.range.maximum);
+  }
+  out.write_line("distinct: ", facts.distinct);
+  out.write_line("bytes: ",
+                 stream_format::minimum_size(facts.position.value_count));
+  out.write_line(facts.trailing.at_least ? "trailing bytes: at least "
+                                         : "trailing bytes: ",
+                 facts.trailing.bytes);
+  out.write(facts.reference == facts.distinct
+                ? "reference equals distinct count: yes\n"
+                : "reference equals distinct count: no\n");
+}
+
+// The same facts as the text, a key each (its words joined by '_'), and
+// with --check the verdict; see docs/formats.md.
+void write_json(const Facts& facts, bool check,
+                const std::vector<Fault>& faults, OutputWriter& out) {
+  JsonWriter json;
+  json.begin_object();
+  json.member("count", facts.position.value_count);
+  json.member("reference", facts.reference);
+  // A stream of no values has none; the text says so.
+  const bool any = facts.position.value_count > 0;
+  json.member("minimum",
+              any ? std::optional{facts.range.minimum} : std::nullopt);
+  json.member("maximum",
+              any ? std::optional{facts.range.maximum} : std::nullopt);
+  json.member("distinct", facts.distinct);
+  json.member("bytes", stream_format::minimum_size(facts.position.value_count));
+  json.member("trailing_bytes", facts.trailing.bytes);
+  json.member("trailing_bytes_at_least", facts.trailing.at_least);
+  json.member("reference_equals_distinct_count",
+              facts.reference == facts.distinct);
+  json.key("check");
+  if (check) {
+    json.begin_object();
+    json.member("passed", faults.empty());
+    json.key("faults");
+    json.begin_array();
+    for (const Fault& fault : faults) {
+      json.begin_object(true);
+      json.member("fault", fault.kind);
+      json.member("message", fault.text);
+      json.end_object();
+    }
+    json.end_array();
+    json.end_object();
+  } else {
+    json.null();
+  }
+  json.end_object();
+  out.write(json.finish());
 }
 
 }  // namespace
 
-int run_info(bool check) {
+int run_info(const InfoOptions& options) {
+  const bool check = options.check;
   estimate_platform::prepare_standard_input();
   const long long file_bytes = tool_platform::standard_input_bytes_left();
   estimate_platform::StandardInput source;
@@ -114,29 +199,23 @@ int run_info(bool check) {
     trailing.bytes = decoder.trailing_bytes();
   }
 
-  const StreamPosition position = decoder.position();
-  const RangeEstimator& range = decoder.estimator();
+  const Facts facts{decoder.position(), decoder.reference(),
+                    decoder.estimator(), distinct_count, trailing};
+  const std::vector<Fault> faults =
+      check ? faults_of(facts.reference, facts.distinct, facts.trailing)
+            : std::vector<Fault>{};
   OutputWriter out;
-  out.write_line("count: ", position.value_count);
-  out.write_line("reference: ", decoder.reference());
-  if (position.value_count == 0) {
-    out.write("minimum: none\nmaximum: none\n");
+  if (options.json) {
+    write_json(facts, check, faults, out);
   } else {
-    out.write_line("minimum: ", range.minimum);
-    out.write_line("maximum: ", range.maximum);
+    write_text(facts, out);
   }
-  out.write_line("distinct: ", distinct_count);
-  out.write_line("bytes: ", stream_format::minimum_size(position.value_count));
-  out.write_line(
-      trailing.at_least ? "trailing bytes: at least " : "trailing bytes: ",
-      trailing.bytes);
-  out.write(decoder.reference() == distinct_count
-                ? "reference equals distinct count: yes\n"
-                : "reference equals distinct count: no\n");
   const int status = finish_output(out.finish());
-  if (check && status == exit_success &&
-      report_faults(decoder.reference(), distinct_count, trailing)) {
-    return exit_failure;
+  if (status != exit_success || faults.empty()) {
+    return status;
   }
-  return status;
+  for (const Fault& fault : faults) {
+    report("%s", fault.text.c_str());
+  }
+  return exit_failure;
 }

@@ -100,7 +100,8 @@ int info(const ParsedOptions& parsed) {
   if (refuse_terminal_input("info")) {
     return exit_usage;
   }
-  return run_info(parsed.given("--check"));
+  return run_info(
+      {.check = parsed.given("--check"), .json = parsed.given("--json")});
 }
 
 std::vector<Option> generate_table() {
@@ -201,7 +202,10 @@ const std::vector<Command>& subcommands() {
        .options = {{.name = "--check",
                     .help = "Exit 1, naming each fault on standard error, "
                             "unless the reference is the distinct count and "
-                            "no bytes trail the stream."}},
+                            "no bytes trail the stream."},
+                   {.name = "--json",
+                    .help = "Write the report, and --check's verdict, as one "
+                            "JSON object."}},
        .run = info},
   };
   return commands;
