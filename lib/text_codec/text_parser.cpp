@@ -184,8 +184,10 @@ bool TextParser::feed_serial(const unsigned char* begin,
           continue;
         }
         if (kind == other) {
+          // No byte after it can make the token a number: said now, with
+          // nothing more read, whether or not more input ever comes.
           add_to_token(c);
-          continue;
+          return not_a_number();
         }
         if (!end_token()) {
           return false;
@@ -193,9 +195,13 @@ bool TextParser::feed_serial(const unsigned char* begin,
         break;
       case State::line_start:
       case State::between:
-        if (kind == digit || kind == other) {
+        if (kind == digit || c == '-') {
           start_token(c);
           continue;
+        }
+        if (kind == other) {
+          start_token(c);
+          return not_a_number();
         }
         if (kind == hash && state_ == State::line_start) {
           state_ = State::directive;
@@ -253,15 +259,9 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
 
 void TextParser::start_token(unsigned char c) {
   state_ = State::token;
-  value_ = 0;
+  value_ = classes[c] == digit ? add_digit(0, c) : 0;
   length_ = 0;
-  non_digits_ = 0;
-  if (classes[c] == digit) {
-    value_ = add_digit(0, c);
-    head_[length_++] = static_cast<char>(c);
-  } else {
-    add_to_token(c);
-  }
+  add_to_token(c);
 }
 
 void TextParser::add_to_token(unsigned char c) {
@@ -269,22 +269,28 @@ void TextParser::add_to_token(unsigned char c) {
     head_[length_] = static_cast<char>(c);
   }
   ++length_;
-  ++non_digits_;
+}
+
+std::string TextParser::quoted_token() const {
+  return quote_value({head_, std::min(length_, sizeof head_)});
+}
+
+bool TextParser::not_a_number() {
+  return fail(at_line(line_) + quoted_token() + " is not a decimal number");
 }
 
 bool TextParser::end_token() {
   state_ = State::between;
-  auto quoted = [this] {
-    return quote_value({head_, std::min(length_, sizeof head_)});
-  };
-  if (non_digits_ > 0) {
-    const bool negative = head_[0] == '-' && non_digits_ == 1 && length_ > 1;
-    return fail(at_line(line_) + quoted() +
-                (negative ? " is negative; values are unsigned"
-                          : " is not a decimal number"));
+  if (head_[0] == '-') {
+    // A minus sign and nothing but digits after it.
+    if (length_ == 1) {
+      return not_a_number();
+    }
+    return fail(at_line(line_) + quoted_token() +
+                " is negative; values are unsigned");
   }
   if (value_ > u32_max) {
-    return fail(at_line(line_) + quoted() + " is above 4294967295");
+    return fail(at_line(line_) + quoted_token() + " is above 4294967295");
   }
   if (reference_) {
     return fail(at_line(line_) + "a value after the '# reference' line (line " +
@@ -292,7 +298,7 @@ bool TextParser::end_token() {
                 "); the reference comes after the last value");
   }
   if (taken_ == u32_max) {
-    return fail(at_line(line_) + quoted() +
+    return fail(at_line(line_) + quoted_token() +
                 " is one number more than a stream can hold (4294967295)");
   }
   values_.push_back(static_cast<std::uint32_t>(value_));

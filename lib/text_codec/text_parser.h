@@ -19,7 +19,11 @@
 // line that is exactly "# count " or "# reference " followed by a decimal
 // number and nothing but blanks. "# count" may stand once, before the first
 // value; "# reference" once, after the last. Any other '#' line is a
-// comment. Memory is constant per token, however long it is.
+// comment. Memory is constant per token, however long it is. Outside a
+// comment, the first byte that cannot start or continue a number (neither
+// a digit, nor a minus sign starting a token that may prove negative, nor
+// white space or '#') is reported as soon as it is read: nothing after it
+// is needed, so a reader never waits for more input to say so.
 class TextParser {
  public:
   // Blocks of at least this many bytes are read on several threads: below
@@ -79,6 +83,8 @@ class TextParser {
                                     const unsigned char* end);
   void start_token(unsigned char c);
   void add_to_token(unsigned char c);
+  [[nodiscard]] std::string quoted_token() const;
+  bool not_a_number();
   bool end_token();
   void directive_byte(unsigned char c);
   bool end_directive();
@@ -100,10 +106,10 @@ class TextParser {
   std::uint64_t line_ = 1;
 
   // The token being read: its value (past 4294967295 it stays just above),
-  // its length, its first bytes for a message, and what it is made of.
+  // its length and its first bytes for a message. It holds digits only, but
+  // for a minus sign first: any other byte ends the text.
   std::uint64_t value_ = 0;
   std::size_t length_ = 0;
-  std::size_t non_digits_ = 0;
   char head_[41] = {};
 
   // The '#' line being matched: how much of "# count " or "# reference "

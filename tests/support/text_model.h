@@ -41,15 +41,6 @@ inline std::uint64_t number(std::string_view digits) {
   return value;
 }
 
-inline bool all_digits(std::string_view text) {
-  for (const char c : text) {
-    if (!is_digit(c)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A token as messages show it: its first 40 bytes in single quotes, bytes
 // outside printable ASCII and the quote and backslash as \xNN, "..." after
 // it when it was cut.
@@ -166,12 +157,20 @@ inline Reading read(std::string_view text) {
         ++i;
       }
       const std::string_view token = line.substr(first, i - first);
-      if (!all_digits(token)) {
-        const bool negative =
-            token.size() > 1 && token[0] == '-' && all_digits(token.substr(1));
-        return fail(
-            at, quoted(token) + (negative ? " is negative; values are unsigned"
-                                          : " is not a decimal number"));
+      // The token as far as its first byte that is neither a digit nor a
+      // leading minus sign: what is read of it before the problem is told.
+      for (std::size_t at_byte = 0; at_byte < token.size(); ++at_byte) {
+        const bool sign = at_byte == 0 && token[0] == '-';
+        if (!is_digit(token[at_byte]) && !sign) {
+          return fail(at, quoted(token.substr(0, at_byte + 1)) +
+                              " is not a decimal number");
+        }
+      }
+      if (token == "-") {
+        return fail(at, "'-' is not a decimal number");
+      }
+      if (token[0] == '-') {
+        return fail(at, quoted(token) + " is negative; values are unsigned");
       }
       if (number(token) > largest) {
         return fail(at, quoted(token) + " is above 4294967295");

@@ -104,7 +104,8 @@ std::vector<std::uint32_t> many_values(std::vector<std::uint32_t> tail) {
   values.insert(values.end(), tail.begin(), tail.end());
   return values;
 }
-const std::string long_garbage(100, 'a');
+// Digits and then a letter: the token is cut in the message.
+const std::string long_garbage = std::string(100, '7') + "a";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextParserTable,
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                  many_numbers("12x3"),
                  {},
                  {},
-                 "line 19: '12x3' is not a decimal number"},
+                 "line 19: '12x' is not a decimal number"},
         TextCase{"count_disagrees",
                  "# count 3\n1\n2\n",
                  {},
@@ -216,18 +217,52 @@ INSTANTIATE_TEST_SUITE_P(
                              3),
                  {},
                  {},
-                 "line 1: '1\\x002' is not a decimal number"},
+                 "line 1: '1\\x00' is not a decimal number"},
         TextCase{"terminal_controls",
                  "\x1b[31m\xff",
                  {},
                  {},
-                 "line 1: '\\x1b[31m\\xff' is not a decimal number"},
+                 "line 1: '\\x1b' is not a decimal number"},
         TextCase{"long_garbage_is_cut",
                  "1\n2\n" + long_garbage,
                  {},
                  {},
-                 "line 3: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'... is not "
-                 "a decimal number"}),
+                 "line 3: '7777777777777777777777777777777777777777'... is not "
+                 "a decimal number"},
+        // The first byte that no number can hold stops the reading there,
+        // whatever comes after it.
+        TextCase{"stops_at_the_first_bad_byte",
+                 "1 2\n3 4x" + many_numbers(""),
+                 {},
+                 {},
+                 "line 2: '4x' is not a decimal number"},
+        TextCase{
+            "plus_sign", "+5\n", {}, {}, "line 1: '+' is not a decimal number"},
+        TextCase{"minus_sign_alone",
+                 "1 - 2\n",
+                 {},
+                 {},
+                 "line 1: '-' is not a decimal number"},
+        TextCase{"two_minus_signs",
+                 "--5\n",
+                 {},
+                 {},
+                 "line 1: '--' is not a decimal number"},
+        TextCase{"negative_then_a_letter",
+                 "-5x\n",
+                 {},
+                 {},
+                 "line 1: '-5x' is not a decimal number"},
+        TextCase{"minus_inside",
+                 "12-3\n",
+                 {},
+                 {},
+                 "line 1: '12-' is not a decimal number"},
+        TextCase{"bad_bytes_in_comments",
+                 std::string("1 # \0x\xff\n# count 1 \0\n2 #-\n", 25),
+                 {1, 2},
+                 {},
+                 nullptr}),
     [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
 
 // Blocks large enough to be read on several threads, at the default
