@@ -18,10 +18,13 @@
 # the values are held until the reference, and from the file into a pipe
 # (| wc -l), where the writing costs. --cases runs only the cases
 # named (comma-separated, as in the tables); --before U32STREAM times that
-# build's decode beside this one's (decode_before, decode_pipe_before,
-# decode_to_pipe_before, whatever --cases says), for a change measured in one run.
+# build's decode and encode --reference beside this one's (decode_before,
+# decode_pipe_before, decode_to_pipe_before, encode_reference_before,
+# encode_pipe_reference_before, whatever --cases says), for a change
+# measured in one run.
 #
-# encode is timed on decode's text less its reference line and on the same
+# encode is timed on decode's text less its reference line, from the file
+# and through a pipe (cat TEXT |, read as the pipe fills), and on the same
 # numbers alone (a user's own data), counting once the text is read;
 # --large N adds plain numbers of N values, past the held counter's 2^27,
 # where the values fill the bitmap instead.
@@ -94,6 +97,7 @@ cat "${inputs[@]}" > /dev/null  # into the page cache
 declare -A commands=(
   [wc_text]="wc -l < $unreferenced"
   [encode_reference]="$u32stream encode --reference 1 < $unreferenced"
+  [encode_pipe_reference]="cat $unreferenced | $u32stream encode --reference 1"
   [encode_counting]="$u32stream encode < $unreferenced"
   [wc_plain]="wc -l < $plain"
   [encode_plain_reference]="$u32stream encode --reference 1 < $plain"
@@ -106,7 +110,7 @@ declare -A commands=(
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
-order=(wc_text encode_reference encode_counting wc_plain encode_plain_reference
+order=(wc_text encode_reference encode_pipe_reference encode_counting wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
        bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then
@@ -128,7 +132,10 @@ if [ -n "$before" ]; then
   commands[decode_before]="$before decode < $stream"
   commands[decode_pipe_before]="cat $stream | $before decode"
   commands[decode_to_pipe_before]="$before decode < $stream | wc -l"
-  order+=(decode_before decode_pipe_before decode_to_pipe_before)
+  commands[encode_reference_before]="$before encode --reference 1 < $unreferenced"
+  commands[encode_pipe_reference_before]="cat $unreferenced | $before encode --reference 1"
+  order+=(decode_before decode_pipe_before decode_to_pipe_before
+          encode_reference_before encode_pipe_reference_before)
 fi
 # The CPU sets: every CPU this script may use, --cpus, one.
 all_cpus=$(taskset -pc $$ | sed 's/.*: //')

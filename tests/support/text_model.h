@@ -16,7 +16,6 @@ namespace text_model {
 // lines read before it.
 struct Reading {
   std::vector<std::uint32_t> values;
-  bool has_count = false;
   std::optional<std::uint32_t> reference;
   std::string problem;  // empty when the text is good
 };
@@ -86,6 +85,7 @@ inline std::optional<std::uint64_t> directive(std::string_view line,
 
 inline Reading read(std::string_view text) {
   Reading reading;
+  bool has_count = false;
   std::uint64_t count = 0;
   std::uint64_t count_line = 0;
   std::uint64_t reference_line = 0;
@@ -112,7 +112,7 @@ inline Reading read(std::string_view text) {
         if (*counted > largest) {
           return fail(at, "'# count' takes a number from 0 to 4294967295");
         }
-        if (reading.has_count) {
+        if (has_count) {
           return fail(at, "a second '# count' line (the first is on line " +
                               std::to_string(count_line) + ")");
         }
@@ -126,7 +126,7 @@ inline Reading read(std::string_view text) {
                       "'# count' after the first value; the count comes "
                       "before the values");
         }
-        reading.has_count = true;
+        has_count = true;
         count = *counted;
         count_line = at;
       } else if (referenced) {
@@ -184,7 +184,7 @@ inline Reading read(std::string_view text) {
     }
   }
 
-  if (reading.has_count && count != reading.values.size()) {
+  if (has_count && count != reading.values.size()) {
     const std::size_t held = reading.values.size();
     reading.problem = "'# count " + std::to_string(count) + "' on line " +
                       std::to_string(count_line) + ", but the text holds " +

@@ -16,9 +16,29 @@ namespace {
 
 using text_model::Reading;
 
+// Teams of their own: one thread, whatever the machine's CPUs, and four.
+Team& team_of(unsigned threads) {
+  static Team one(1);
+  static Team four(4);
+  return threads == 1 ? one : four;
+}
+
+// Blocks read on one thread; and from 16 bytes on in four parts, in turn
+// on the calling thread and on four threads: the parts' reading on texts
+// of a few lines.
+struct Way {
+  const char* name;
+  TextParser::Tuning tuning;
+};
+std::vector<Way> ways() {
+  return {{"one thread", {TextParser::default_part_minimum, &team_of(1)}},
+          {"parts in turn", {16, &team_of(4), 1}},
+          {"four threads", {16, &team_of(4)}}};
+}
+
 // Parses `text` handed over in pieces of `piece` bytes (0: all at once).
 Reading parse(const std::string& text, std::size_t piece,
-              const TextParser::Tuning& tuning = {1}) {
+              const TextParser::Tuning& tuning = ways()[0].tuning) {
   const std::size_t pieces[] = {piece};
   const test_support::ParsedText parsed = test_support::parse_text(
       text, tuning, piece == 0 ? std::span<const std::size_t>() : pieces);
@@ -29,12 +49,8 @@ Reading parse(const std::string& text, std::size_t piece,
 void expect_same(const Reading& actual, const Reading& expected) {
   EXPECT_EQ(actual.problem, expected.problem);
   EXPECT_EQ(actual.values, expected.values);
-  EXPECT_EQ(actual.has_count, expected.has_count);
   EXPECT_EQ(actual.reference, expected.reference);
 }
-
-// Four threads from 16 bytes on: the threaded path on texts of a few lines.
-constexpr TextParser::Tuning small_blocks_threaded{4, 16};
 
 struct TextCase {
   const char* name;
@@ -69,14 +85,12 @@ TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
     if (!variant.supported()) {
       continue;
     }
-    for (TextParser::Tuning tuning :
-         {TextParser::Tuning{1}, small_blocks_threaded}) {
-      tuning.scan = variant.scan;
+    for (Way way : ways()) {
+      way.tuning.scan = variant.scan;
       for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U, 100U}) {
-        SCOPED_TRACE(std::string(variant.name) + " scan, " +
-                     std::to_string(tuning.threads) + " threads, pieces of " +
-                     std::to_string(piece));
-        check(parse(row.text, piece, tuning));
+        SCOPED_TRACE(std::string(variant.name) + " scan, " + way.name +
+                     ", pieces of " + std::to_string(piece));
+        check(parse(row.text, piece, way.tuning));
       }
     }
   }
@@ -285,8 +299,10 @@ TEST(TextParser, ThreadsReadLikeOne) {
       SCOPED_TRACE(insert + " at " + std::to_string(line_end));
       const Reading one = parse(text, 0);
       expect_same(one, text_model::read(text));
-      for (const std::size_t piece : {0U, 100'000U}) {
-        expect_same(parse(text, piece, {4}), one);
+      for (const std::size_t piece : {0U, 300'000U}) {
+        expect_same(
+            parse(text, piece, {TextParser::default_part_minimum, &team_of(4)}),
+            one);
       }
     }
   }
