@@ -30,11 +30,10 @@ class TextParser {
   // read in as many parts of at least this many bytes as the team has
   // threads, and one smaller than two parts on the calling thread alone.
   // Only the last block of a file is that small, or a pipe's blocks when
-  // the writer is slower than one thread reads (pipes are read as they
-  // fill); one thread reads 128 KiB in well under a millisecond, so this
-  // costs nothing measurable either way, and a thread woken for less costs
-  // the team more in system time than its part saves
-  // (bench/u32stream.sh, case encode_pipe_reference).
+  // they are read faster than they fill; one thread reads 128 KiB in under
+  // 0.2 ms, so this costs nothing measurable, where waking the team for
+  // parts of a few KiB cost system time (docs/performance.md, "encode's
+  // blocks and parts"; bench/u32stream.sh, case encode_pipe_reference).
   static constexpr std::size_t default_part_minimum = std::size_t{64} << 10;
 
   // How a block is split. The defaults are encode's; tests and the fuzzer
