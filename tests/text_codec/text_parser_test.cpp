@@ -308,4 +308,22 @@ TEST(TextParser, ThreadsReadLikeOne) {
   }
 }
 
+// The block that holds the first byte no number can hold says so: a
+// reader need never wait for the next one, which may never come.
+TEST(TextParser, TellsTheBadByteInItsOwnBlock) {
+  for (const std::string& text : std::vector<std::string>{
+           std::string("1 x"), std::string("1 2\n3\0", 6), many_numbers("12x"),
+           "5\n-x", "# \xff comment\n7y", many_numbers("# a\n--")}) {
+    for (const Way& way : ways()) {
+      SCOPED_TRACE(text.substr(0, 20) + ", " + way.name);
+      ValueStore store;
+      TextParser parser(store, way.tuning);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      const std::string expected = text_model::read(text).problem;
+      EXPECT_NE(expected, "");
+      EXPECT_EQ(parser.feed({bytes, text.size()}).text(), expected);
+    }
+  }
+}
+
 }  // namespace
