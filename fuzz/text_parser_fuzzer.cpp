@@ -1,7 +1,7 @@
 // Arbitrary bytes as encode's text, read by the parser in blocks of
 // pseudo-random sizes split into parts of a few hundred bytes, with every
 // build of the number scan the CPU runs, and by the plain model; one build,
-// picked by the input, also reads it whole, and for a quarter of the inputs
+// picked by the input, also reads it whole, and for a fifth of the inputs
 // reads its parts on several threads (the others read them in turn, the
 // same reading without waking a team for every block). Any two readings
 // that disagree on the values, the problem or the reference stop the run.
@@ -40,6 +40,23 @@ bool same(const text_model::Reading& a, const text_model::Reading& b) {
          a.problem == b.problem;
 }
 
+// Stops the run when the parser's reading `way` differs from the model's.
+void check(const char* scan, const char* way,
+           const test_support::ParsedText& parsed,
+           const text_model::Reading& expected) {
+  if (!parsed.consistent) {
+    std::fprintf(stderr,
+                 "%s scan, %s: finish() did not repeat feed()'s problem\n",
+                 scan, way);
+    std::abort();
+  }
+  if (!same(parsed.reading, expected)) {
+    std::fprintf(stderr, "%s scan, %s\nparser: %s\nmodel:  %s\n", scan, way,
+                 shown(parsed.reading).c_str(), shown(expected).c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -70,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ++variants;
     }
   }
-  // One build, picked by the input, also reads it whole; for a quarter of
+  // One build, picked by the input, also reads it whole; for a fifth of
   // the inputs it reads its blocks' parts on two or three of the team's
   // threads. Woken for every block of every input, the team took five
   // sixths of the time.
   const std::uint64_t picked = next() % variants;
   const unsigned threads =
-      next() % 4 == 0 ? 2 + static_cast<unsigned>(next() % 2) : 1;
+      next() % 5 == 0 ? 2 + static_cast<unsigned>(next() % 2) : 1;
 
   // Mostly blocks large enough for the threads, some of a few bytes: a
   // token, a comment or a '#' line cut anywhere.
@@ -98,23 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     tuning.most_threads = is_picked ? threads : 1;
     const test_support::ParsedText blocks =
         test_support::parse_text(text, tuning, pieces);
-    test_support::ParsedText whole = blocks;
-    if (is_picked) {
+    check(variant.name, "blocks", blocks, expected);
+    // Whole, unless the first block held it all: the same reading.
+    if (is_picked && pieces[0] < size) {
       tuning.most_threads = 1;
-      whole = test_support::parse_text(text, tuning);
-    }
-    if (!whole.consistent || !blocks.consistent) {
-      std::fprintf(stderr,
-                   "%s scan: finish() did not repeat feed()'s problem\n",
-                   variant.name);
-      std::abort();
-    }
-    if (!same(whole.reading, blocks.reading) ||
-        !same(blocks.reading, expected)) {
-      std::fprintf(stderr, "%s scan\nwhole:  %s\nblocks: %s\nmodel:  %s\n",
-                   variant.name, shown(whole.reading).c_str(),
-                   shown(blocks.reading).c_str(), shown(expected).c_str());
-      std::abort();
+      check(variant.name, "whole", test_support::parse_text(text, tuning),
+            expected);
     }
   }
   return 0;

@@ -22,8 +22,9 @@ struct Reading {
 
 constexpr std::uint64_t largest = 4294967295;
 
+// Space, and tab to carriage return but for the line end.
 inline bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || (c >= '\t' && c <= '\r' && c != '\n');
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
