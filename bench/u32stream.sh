@@ -21,7 +21,8 @@
 # build beside this one in every u32stream case run (NAME_before after
 # NAME), for a change measured in one run.
 #
-# encode is timed on decode's text less its reference line and on the same
+# encode is timed on decode's text less its reference line, from the file
+# and through a pipe (cat TEXT |, read as the pipe fills), and on the same
 # numbers alone (a user's own data), counting once the text is read;
 # --large N adds plain numbers of N values, past the held counter's 2^27,
 # where the values fill the bitmap instead.
@@ -94,6 +95,7 @@ cat "${inputs[@]}" > /dev/null  # into the page cache
 declare -A commands=(
   [wc_text]="wc -l < $unreferenced"
   [encode_reference]="$u32stream encode --reference 1 < $unreferenced"
+  [encode_pipe_reference]="cat $unreferenced | $u32stream encode --reference 1"
   [encode_counting]="$u32stream encode < $unreferenced"
   [wc_plain]="wc -l < $plain"
   [encode_plain_reference]="$u32stream encode --reference 1 < $plain"
@@ -106,7 +108,7 @@ declare -A commands=(
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
-order=(wc_text encode_reference encode_counting wc_plain encode_plain_reference
+order=(wc_text encode_reference encode_pipe_reference encode_counting wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
        bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then

@@ -1,8 +1,10 @@
-// Arbitrary bytes as encode's text, read three ways: whole by the threaded
-// parser split across several threads at a few hundred bytes, in blocks of
-// pseudo-random sizes by the same, each with every build of the number scan
-// the CPU runs, and by the plain model; any two that disagree on the
-// values, the problem, the count line or the reference stop the run.
+// Arbitrary bytes as encode's text, read by the parser in blocks of
+// pseudo-random sizes split into parts of a few hundred bytes, with every
+// build of the number scan the CPU runs, and by the plain model; one build,
+// picked by the input, also reads it whole, and for a fifth of the inputs
+// reads its parts on several threads (the others read them in turn, the
+// same reading without waking a team for every block). Any two readings
+// that disagree on the values, the problem or the reference stop the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +28,6 @@ std::string shown(const text_model::Reading& reading) {
     text += std::to_string(reading.values[i]);
   }
   text += reading.values.size() > 16 ? " ...]" : "]";
-  text += reading.has_count ? ", a count" : ", no count";
   text += reading.reference
               ? ", reference " + std::to_string(*reading.reference)
               : ", no reference";
@@ -35,8 +36,25 @@ std::string shown(const text_model::Reading& reading) {
 }
 
 bool same(const text_model::Reading& a, const text_model::Reading& b) {
-  return a.values == b.values && a.has_count == b.has_count &&
-         a.reference == b.reference && a.problem == b.problem;
+  return a.values == b.values && a.reference == b.reference &&
+         a.problem == b.problem;
+}
+
+// Stops the run when the parser's reading `way` differs from the model's.
+void check(const char* scan, const char* way,
+           const test_support::ParsedText& parsed,
+           const text_model::Reading& expected) {
+  if (!parsed.consistent) {
+    std::fprintf(stderr,
+                 "%s scan, %s: finish() did not repeat feed()'s problem\n",
+                 scan, way);
+    std::abort();
+  }
+  if (!same(parsed.reading, expected)) {
+    std::fprintf(stderr, "%s scan, %s\nparser: %s\nmodel:  %s\n", scan, way,
+                 shown(parsed.reading).c_str(), shown(expected).c_str());
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -46,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const text_model::Reading expected = text_model::read(text);
 
-  // The team's size, the threshold and the block sizes from a hash of the
-  // input, so a finding replays exactly.
+  // The team's size, the parts' size, the build on threads and the block
+  // sizes from a hash of the input, so a finding replays exactly.
   std::uint64_t state = 0xCBF29CE484222325ULL;
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t byte = data[i];
@@ -61,9 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // needs, so that the threads do read some. The teams are started once:
   // threads started for every input would take most of the time.
   static Team teams[] = {Team(2), Team(3), Team(4), Team(5)};
-  const auto team = static_cast<unsigned>(next() % 4);
-  TextParser::Tuning tuning{
-      2 + team, static_cast<std::size_t>(16 + next() % 512), &teams[team]};
+  TextParser::Tuning tuning{static_cast<std::size_t>(16 + next() % 512),
+                            &teams[next() % 4]};
+  std::uint64_t variants = 0;
+  for (const NumberScanVariant& variant : number_scan_variants()) {
+    if (variant.supported()) {
+      ++variants;
+    }
+  }
+  // One build, picked by the input, also reads it whole; for a fifth of
+  // the inputs it reads its blocks' parts on two or three of the team's
+  // threads. Woken for every block of every input, the team took five
+  // sixths of the time.
+  const std::uint64_t picked = next() % variants;
+  const unsigned threads =
+      next() % 5 == 0 ? 2 + static_cast<unsigned>(next() % 2) : 1;
 
   // Mostly blocks large enough for the threads, some of a few bytes: a
   // token, a comment or a '#' line cut anywhere.
@@ -74,28 +104,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         static_cast<std::size_t>(1 + (pick % 3 == 0 ? pick % 7 : pick % 1500)));
   }
 
-  // Each build of the number scan this CPU runs, both ways.
+  // Each build of the number scan this CPU runs.
+  std::uint64_t supported = 0;
   for (const NumberScanVariant& variant : number_scan_variants()) {
     if (!variant.supported()) {
       continue;
     }
     tuning.scan = variant.scan;
-    const test_support::ParsedText whole =
-        test_support::parse_text(text, tuning);
+    const bool is_picked = supported++ == picked;
+    tuning.most_threads = is_picked ? threads : 1;
     const test_support::ParsedText blocks =
         test_support::parse_text(text, tuning, pieces);
-    if (!whole.consistent || !blocks.consistent) {
-      std::fprintf(stderr,
-                   "%s scan: feed() or finish() disagrees with problem()\n",
-                   variant.name);
-      std::abort();
-    }
-    if (!same(whole.reading, blocks.reading) ||
-        !same(whole.reading, expected)) {
-      std::fprintf(stderr, "%s scan\nwhole:  %s\nblocks: %s\nmodel:  %s\n",
-                   variant.name, shown(whole.reading).c_str(),
-                   shown(blocks.reading).c_str(), shown(expected).c_str());
-      std::abort();
+    check(variant.name, "blocks", blocks, expected);
+    // Whole, unless the first block held it all: the same reading.
+    if (is_picked && pieces[0] < size) {
+      tuning.most_threads = 1;
+      check(variant.name, "whole", test_support::parse_text(text, tuning),
+            expected);
     }
   }
   return 0;

@@ -60,86 +60,116 @@ std::string at_line(std::uint64_t line) {
 
 }  // namespace
 
-TextParser::TextParser(ValueStore& values, unsigned threads)
-    : TextParser(values, Tuning{threads, default_parallel_minimum}) {}
+TextParser::TextParser(ValueStore& values) : TextParser(values, Tuning{}) {}
 
-// The threaded path reads the block's first line on its own, looking for
-// its end from the ninth byte on: smaller blocks are always read here.
+// The parts' reading looks for the first line's end from the ninth byte
+// on, and its parts begin after it.
 TextParser::TextParser(ValueStore& values, const Tuning& tuning)
     : values_(values),
-      threads_(tuning.threads == 0 ? Team::shared().size() : tuning.threads),
-      parallel_minimum_(std::max(tuning.parallel_minimum, std::size_t{9})),
-      team_(tuning.team),
+      part_minimum_(std::max(tuning.part_minimum, std::size_t{9})),
+      team_(tuning.team != nullptr ? *tuning.team : Team::shared()),
+      most_threads_(tuning.most_threads),
       scan_(tuning.scan != nullptr ? tuning.scan : fastest_number_scan()) {}
 
 TextParser::~TextParser() = default;
 
-bool TextParser::feed(std::span<const unsigned char> text) {
-  if (!problem_.empty()) {
-    return false;
+Problem TextParser::feed(std::span<const unsigned char> text) {
+  if (!problem_) {
+    problem_ = read_block(text.data(), text.data() + text.size());
   }
-  const unsigned char* const begin = text.data();
-  const unsigned char* const end = begin + text.size();
-  if (text.size() >= parallel_minimum_ && threads_ > 1 && !reference_ &&
-      taken_ < u32_max - text.size()) {
-    return feed_in_parallel(begin, end);
-  }
-  return feed_serial(begin, begin, end);
+  return problem_;
 }
 
-bool TextParser::feed_in_parallel(const unsigned char* begin,
-                                  const unsigned char* end) {
-  // The text split into one piece a thread, each ending after a line end,
-  // so every piece starts where a number may; the threads read the plain
-  // numbers of their pieces side by side. Whatever a thread leaves (the
-  // tail of the last piece, or from a comment or a bad token on) is read
-  // here in order, and where that changes what the later pieces mean (a
-  // '# reference' line, a problem) their numbers are read again in order.
-  pieces_.resize(threads_);
+Problem TextParser::read_block(const unsigned char* const begin,
+                               const unsigned char* const end) {
+  const auto size = static_cast<std::size_t>(end - begin);
+  const auto parts = static_cast<unsigned>(
+      std::min<std::size_t>(team_.size(), size / part_minimum_));
+  if (parts > 1 && !reference_ && taken_ < u32_max - size) {
+    return read_in_parts(begin, end, parts);
+  }
+  return read_in_order(begin, begin, end);
+}
+
+// The text split into parts, each ending after a line end, so that every
+// part starts where a number may; the team's threads read the plain
+// numbers of the parts side by side. Whatever a thread leaves (the tail of
+// the last part, or from a comment or a bad token on) is read here in
+// order, and where that changes what the later parts mean (a '# reference'
+// line, a problem) their numbers are read again in order.
+Problem TextParser::read_in_parts(const unsigned char* const begin,
+                                  const unsigned char* const end,
+                                  unsigned parts) {
   // The first line is read here: it may end a token or comment that the
   // last block began, and the threads read a number from the word that
   // ends with it, which the block's first number does not have.
   const void* first_end =
       std::memchr(begin + 8, '\n', static_cast<std::size_t>(end - begin - 8));
   if (first_end == nullptr) {
-    return feed_serial(begin, begin, end);
+    return read_in_order(begin, begin, end);
   }
   const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
-  if (!feed_serial(begin, begin, first)) {
-    return false;
+  if (Problem problem = read_in_order(begin, begin, first)) {
+    return problem;
   }
   if (reference_) {
-    return feed_serial(begin, first, end);
+    return read_in_order(begin, first, end);
   }
+  split(first, end, parts);
+  scan_parts(begin, end);
+  return take_parts(begin, end);
+}
+
+// bounds_ for `parts` pieces of about the same size from `first` on, each
+// but the last ending after a line end (or empty at the end).
+void TextParser::split(const unsigned char* const first,
+                       const unsigned char* const end, unsigned parts) {
   const auto size = static_cast<std::size_t>(end - first);
-  std::vector<const unsigned char*> bounds(threads_ + 1, end);
-  bounds[0] = first;
-  for (unsigned part = 1; part < threads_; ++part) {
-    const unsigned char* split =
-        std::max(first + size / threads_ * part, bounds[part - 1]);
+  bounds_.assign(parts + 1, end);
+  bounds_[0] = first;
+  for (unsigned part = 1; part < parts; ++part) {
+    const unsigned char* const split =
+        std::max(first + size / parts * part, bounds_[part - 1]);
     const void* line_end =
         std::memchr(split, '\n', static_cast<std::size_t>(end - split));
-    bounds[part] = line_end == nullptr
-                       ? end
-                       : static_cast<const unsigned char*>(line_end) + 1;
+    bounds_[part] = line_end == nullptr
+                        ? end
+                        : static_cast<const unsigned char*>(line_end) + 1;
   }
-  // Room for every number a piece can hold (each takes two bytes at the
-  // least) is made on this thread, so that the threads never allocate.
-  for (unsigned part = 0; part < threads_; ++part) {
+}
+
+// The plain numbers of each piece, on the team. Room for every number a
+// piece can hold (each takes two bytes at the least) is made on this
+// thread, so that the threads never allocate.
+void TextParser::scan_parts(const unsigned char* const begin,
+                            const unsigned char* const end) {
+  const auto parts = static_cast<unsigned>(bounds_.size() - 1);
+  pieces_.resize(parts);
+  for (unsigned part = 0; part < parts; ++part) {
     pieces_[part].values.clear();
     pieces_[part].values.reserve(
-        static_cast<std::size_t>(bounds[part + 1] - bounds[part]) / 2 + 1);
+        static_cast<std::size_t>(bounds_[part + 1] - bounds_[part]) / 2 + 1);
   }
-  Team& team = team_ != nullptr ? *team_ : Team::shared();
-  team.run(threads_, [&](unsigned part) {
-    Piece& piece = pieces_[part];
-    piece.found = scan_numbers(
-        scan_, begin, bounds[part], bounds[part + 1], end, u32_max,
-        [&piece](std::span<const std::uint32_t> found) {
-          piece.values.insert(piece.values.end(), found.begin(), found.end());
-        });
-  });
-  for (unsigned part = 0; part < threads_; ++part) {
+  team_.run(
+      parts,
+      [&](unsigned part) {
+        Piece& piece = pieces_[part];
+        piece.found = scan_numbers(
+            scan_, begin, bounds_[part], bounds_[part + 1], end, u32_max,
+            [&piece](std::span<const std::uint32_t> found) {
+              piece.values.insert(piece.values.end(), found.begin(),
+                                  found.end());
+            });
+      },
+      most_threads_);
+}
+
+// The pieces' numbers in order, and what the threads left of each read in
+// order after them.
+Problem TextParser::take_parts(const unsigned char* const begin,
+                               const unsigned char* const end) {
+  const auto parts = static_cast<unsigned>(bounds_.size() - 1);
+  for (unsigned part = 0; part < parts; ++part) {
     const Piece& piece = pieces_[part];
     values_.append(piece.values);
     taken_ += piece.values.size();
@@ -147,22 +177,22 @@ bool TextParser::feed_in_parallel(const unsigned char* begin,
     if (piece.found.separated) {
       state_ = piece.found.line_start ? State::line_start : State::between;
     }
-    const unsigned char* const piece_end = bounds[part + 1];
+    const unsigned char* const piece_end = bounds_[part + 1];
     if (piece.found.stop != piece_end) {
-      if (!feed_serial(begin, piece.found.stop, piece_end)) {
-        return false;
+      if (Problem problem = read_in_order(begin, piece.found.stop, piece_end)) {
+        return problem;
       }
-      if (reference_ && part + 1 < threads_) {
-        return feed_serial(begin, piece_end, end);
+      if (reference_ && part + 1 < parts) {
+        return read_in_order(begin, piece_end, end);
       }
     }
   }
-  return true;
+  return {};
 }
 
-bool TextParser::feed_serial(const unsigned char* begin,
-                             const unsigned char* next,
-                             const unsigned char* const end) {
+Problem TextParser::read_in_order(const unsigned char* begin,
+                                  const unsigned char* next,
+                                  const unsigned char* const end) {
   while (next < end) {
     if (state_ == State::line_start || state_ == State::between) {
       next = take_numbers(begin, next, end);
@@ -184,18 +214,24 @@ bool TextParser::feed_serial(const unsigned char* begin,
           continue;
         }
         if (kind == other) {
+          // No byte after it can make the token a number: said now, with
+          // nothing more read, whether or not more input ever comes.
           add_to_token(c);
-          continue;
+          return not_a_number();
         }
-        if (!end_token()) {
-          return false;
+        if (Problem problem = end_token()) {
+          return problem;
         }
         break;
       case State::line_start:
       case State::between:
-        if (kind == digit || kind == other) {
+        if (kind == digit || c == '-') {
           start_token(c);
           continue;
+        }
+        if (kind == other) {
+          start_token(c);
+          return not_a_number();
         }
         if (kind == hash && state_ == State::line_start) {
           state_ = State::directive;
@@ -212,8 +248,8 @@ bool TextParser::feed_serial(const unsigned char* begin,
           directive_byte(c);
           continue;
         }
-        if (!end_directive()) {
-          return false;
+        if (Problem problem = end_directive()) {
+          return problem;
         }
         break;
       case State::comment:
@@ -229,7 +265,7 @@ bool TextParser::feed_serial(const unsigned char* begin,
       state_ = State::between;
     }
   }
-  return true;
+  return {};
 }
 
 const unsigned char* TextParser::take_numbers(const unsigned char* begin,
@@ -253,15 +289,9 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
 
 void TextParser::start_token(unsigned char c) {
   state_ = State::token;
-  value_ = 0;
+  value_ = classes[c] == digit ? add_digit(0, c) : 0;
   length_ = 0;
-  non_digits_ = 0;
-  if (classes[c] == digit) {
-    value_ = add_digit(0, c);
-    head_[length_++] = static_cast<char>(c);
-  } else {
-    add_to_token(c);
-  }
+  add_to_token(c);
 }
 
 void TextParser::add_to_token(unsigned char c) {
@@ -269,35 +299,42 @@ void TextParser::add_to_token(unsigned char c) {
     head_[length_] = static_cast<char>(c);
   }
   ++length_;
-  ++non_digits_;
 }
 
-bool TextParser::end_token() {
+std::string TextParser::quoted_token() const {
+  return quote_value({head_, std::min(length_, sizeof head_)});
+}
+
+Problem TextParser::not_a_number() const {
+  return Problem(at_line(line_) + quoted_token() + " is not a decimal number");
+}
+
+Problem TextParser::end_token() {
   state_ = State::between;
-  auto quoted = [this] {
-    return quote_value({head_, std::min(length_, sizeof head_)});
-  };
-  if (non_digits_ > 0) {
-    const bool negative = head_[0] == '-' && non_digits_ == 1 && length_ > 1;
-    return fail(at_line(line_) + quoted() +
-                (negative ? " is negative; values are unsigned"
-                          : " is not a decimal number"));
+  if (head_[0] == '-') {
+    // A minus sign and nothing but digits after it.
+    if (length_ == 1) {
+      return not_a_number();
+    }
+    return Problem(at_line(line_) + quoted_token() +
+                   " is negative; values are unsigned");
   }
   if (value_ > u32_max) {
-    return fail(at_line(line_) + quoted() + " is above 4294967295");
+    return Problem(at_line(line_) + quoted_token() + " is above 4294967295");
   }
   if (reference_) {
-    return fail(at_line(line_) + "a value after the '# reference' line (line " +
-                std::to_string(reference_line_) +
-                "); the reference comes after the last value");
+    return Problem(at_line(line_) +
+                   "a value after the '# reference' line (line " +
+                   std::to_string(reference_line_) +
+                   "); the reference comes after the last value");
   }
   if (taken_ == u32_max) {
-    return fail(at_line(line_) + quoted() +
-                " is one number more than a stream can hold (4294967295)");
+    return Problem(at_line(line_) + quoted_token() +
+                   " is one number more than a stream can hold (4294967295)");
   }
   values_.push_back(static_cast<std::uint32_t>(value_));
   ++taken_;
-  return true;
+  return {};
 }
 
 void TextParser::directive_byte(unsigned char c) {
@@ -329,62 +366,68 @@ void TextParser::directive_byte(unsigned char c) {
   state_ = State::comment;
 }
 
-bool TextParser::end_directive() {
+Problem TextParser::end_directive() {
   const std::string_view keyword =
       keyword_ == nullptr ? std::string_view() : std::string_view(keyword_);
   if (keyword.empty() || matched_ < keyword.size() || number_digits_ == 0) {
-    return true;  // a comment line that began like one
+    return {};  // a comment line that began like one
   }
   if (value_ > u32_max) {
     const char* name = keyword == count_keyword ? "'# count'" : "'# reference'";
-    return fail(at_line(line_) + name + " takes a number from 0 to 4294967295");
+    return Problem(at_line(line_) + name +
+                   " takes a number from 0 to 4294967295");
   }
   const auto value = static_cast<std::uint32_t>(value_);
   if (keyword == count_keyword) {
     if (count_) {
-      return fail(at_line(line_) +
-                  "a second '# count' line (the first is on line " +
-                  std::to_string(count_line_) + ")");
+      return Problem(at_line(line_) +
+                     "a second '# count' line (the first is on line " +
+                     std::to_string(count_line_) + ")");
     }
     if (reference_ || taken_ > 0) {
-      return fail(at_line(line_) + "'# count' after " +
-                  (reference_ ? "the '# reference' line" : "the first value") +
-                  "; the count comes before the values");
+      return Problem(
+          at_line(line_) + "'# count' after " +
+          (reference_ ? "the '# reference' line" : "the first value") +
+          "; the count comes before the values");
     }
     count_ = value;
     count_line_ = line_;
-    return true;
+    return {};
   }
   if (reference_) {
-    return fail(at_line(line_) +
-                "a second '# reference' line (the first is on line " +
-                std::to_string(reference_line_) + ")");
+    return Problem(at_line(line_) +
+                   "a second '# reference' line (the first is on line " +
+                   std::to_string(reference_line_) + ")");
   }
   reference_ = value;
   reference_line_ = line_;
-  return true;
+  return {};
 }
 
-bool TextParser::finish() {
-  if (!problem_.empty()) {
-    return false;
+Problem TextParser::finish() {
+  if (!problem_) {
+    problem_ = end_text();
   }
-  if (state_ == State::token && !end_token()) {
-    return false;
+  return problem_;
+}
+
+Problem TextParser::end_text() {
+  if (state_ == State::token) {
+    if (Problem problem = end_token()) {
+      return problem;
+    }
   }
-  if (state_ == State::directive && !end_directive()) {
-    return false;
+  if (state_ == State::directive) {
+    if (Problem problem = end_directive()) {
+      return problem;
+    }
   }
   state_ = State::between;
   if (count_ && *count_ != taken_) {
-    return fail("'# count " + std::to_string(*count_) + "' on line " +
-                std::to_string(count_line_) + ", but the text holds " +
-                std::to_string(taken_) + (taken_ == 1 ? " value" : " values"));
+    return Problem("'# count " + std::to_string(*count_) + "' on line " +
+                   std::to_string(count_line_) + ", but the text holds " +
+                   std::to_string(taken_) +
+                   (taken_ == 1 ? " value" : " values"));
   }
-  return true;
-}
-
-bool TextParser::fail(std::string problem) {
-  problem_ = std::move(problem);
-  return false;
+  return {};
 }

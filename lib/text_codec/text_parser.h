@@ -3,13 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "number_scan.h"
+#include "problem/problem.h"
 #include "team.h"
 #include "value_store.h"
 
@@ -19,44 +19,52 @@
 // line that is exactly "# count " or "# reference " followed by a decimal
 // number and nothing but blanks. "# count" may stand once, before the first
 // value; "# reference" once, after the last. Any other '#' line is a
-// comment. Memory is constant per token, however long it is.
+// comment. Memory is constant per token, however long it is. Outside a
+// comment, the first byte that cannot start or continue a number (neither
+// a digit, nor a minus sign starting a token that may prove negative, nor
+// white space or '#') is reported as soon as it is read: nothing after it
+// is needed, so a reader never waits for more input to say so.
 class TextParser {
  public:
-  // Blocks of at least this many bytes are read on several threads: below
-  // it, waking the team costs more than it saves.
-  static constexpr std::size_t default_parallel_minimum = std::size_t{1} << 16;
+  // The least a block's part holds for a thread of its own: a block is
+  // read in as many parts of at least this many bytes as the team has
+  // threads, and one smaller than two parts on the calling thread alone.
+  // Only the last block of a file is that small, or a pipe's blocks when
+  // they are read faster than they fill; one thread reads 128 KiB in under
+  // 0.2 ms, so this costs nothing measurable, where waking the team for
+  // parts of a few KiB cost system time (docs/performance.md, "encode's
+  // blocks and parts"; bench/u32stream.sh, case encode_pipe_reference).
+  static constexpr std::size_t default_part_minimum = std::size_t{64} << 10;
 
-  // When a block is split across threads, and across how many. The
-  // defaults are encode's; tests and the fuzzer split blocks of a few
-  // hundred bytes, to reach the threaded path with small texts.
+  // How a block is split. The defaults are encode's; tests and the fuzzer
+  // split blocks of a few hundred bytes, to reach the parts' reading with
+  // small texts.
   struct Tuning {
-    unsigned threads = 0;  // 0: the shared team's size
-    std::size_t parallel_minimum = default_parallel_minimum;
-    // A team to read on instead of the shared one, so that a test can
-    // have more threads than the machine's CPUs. It must outlive the parser.
+    std::size_t part_minimum = default_part_minimum;
+    // A team to read on instead of the shared one, its size the most parts
+    // a block is read in. It must outlive the parser.
     Team* team = nullptr;
+    // At most this many of the team's threads read a block's parts; 1:
+    // the calling thread reads them in turn, the same reading without the
+    // cost of waking the team (see Team::run).
+    unsigned most_threads = ~0U;
     // The build of the number scan to use, so that tests and the fuzzer
     // run each; nullptr: the fastest this CPU runs.
     NumberScanFunction scan = nullptr;
   };
 
-  // Large blocks are read in `threads` parts side by side on the shared
-  // team; 0: the team's size.
-  explicit TextParser(ValueStore& values, unsigned threads = 0);
+  explicit TextParser(ValueStore& values);
   TextParser(ValueStore& values, const Tuning& tuning);
   ~TextParser();
   TextParser(const TextParser&) = delete;
   TextParser& operator=(const TextParser&) = delete;
 
-  // Parses the block, appending its values. False once the text is bad;
-  // problem() then says why.
-  bool feed(std::span<const unsigned char> text);
+  // Parses the block, appending its values; once the text is bad, says
+  // why, then and at every call after.
+  Problem feed(std::span<const unsigned char> text);
   // Ends the text: the last token or line, and the count check.
-  bool finish();
+  Problem finish();
 
-  [[nodiscard]] const std::string& problem() const { return problem_; }
-  // Whether a "# count" line has been read.
-  [[nodiscard]] bool has_count() const { return count_.has_value(); }
   // What a "# reference" line said, if there was one.
   [[nodiscard]] std::optional<std::uint32_t> reference() const {
     return reference_;
@@ -71,18 +79,26 @@ class TextParser {
     comment,     // in a comment, to the end of the line
   };
 
-  bool feed_in_parallel(const unsigned char* begin, const unsigned char* end);
-  bool feed_serial(const unsigned char* begin, const unsigned char* next,
-                   const unsigned char* end);
+  Problem read_block(const unsigned char* begin, const unsigned char* end);
+  Problem read_in_parts(const unsigned char* begin, const unsigned char* end,
+                        unsigned parts);
+  void split(const unsigned char* first, const unsigned char* end,
+             unsigned parts);
+  void scan_parts(const unsigned char* begin, const unsigned char* end);
+  Problem take_parts(const unsigned char* begin, const unsigned char* end);
+  Problem read_in_order(const unsigned char* begin, const unsigned char* next,
+                        const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
                                     const unsigned char* next,
                                     const unsigned char* end);
   void start_token(unsigned char c);
   void add_to_token(unsigned char c);
-  bool end_token();
+  [[nodiscard]] std::string quoted_token() const;
+  [[nodiscard]] Problem not_a_number() const;
+  Problem end_token();
   void directive_byte(unsigned char c);
-  bool end_directive();
-  bool fail(std::string problem);
+  Problem end_directive();
+  Problem end_text();
 
   // What one thread found in its piece of a block.
   struct alignas(64) Piece {  // a cache line of its own: no false sharing
@@ -91,19 +107,21 @@ class TextParser {
   };
 
   ValueStore& values_;
-  unsigned threads_;
-  std::size_t parallel_minimum_;
-  Team* team_;  // nullptr: the shared team
+  std::size_t part_minimum_;
+  Team& team_;
+  unsigned most_threads_;
   NumberScanFunction scan_;
   std::vector<Piece> pieces_;
+  // Where each piece begins, and the block's end.
+  std::vector<const unsigned char*> bounds_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;
 
   // The token being read: its value (past 4294967295 it stays just above),
-  // its length, its first bytes for a message, and what it is made of.
+  // its length and its first bytes for a message. It holds digits only, but
+  // for a minus sign first: any other byte ends the text.
   std::uint64_t value_ = 0;
   std::size_t length_ = 0;
-  std::size_t non_digits_ = 0;
   char head_[41] = {};
 
   // The '#' line being matched: how much of "# count " or "# reference "
@@ -118,5 +136,5 @@ class TextParser {
   std::uint64_t count_line_ = 0;
   std::optional<std::uint32_t> reference_;
   std::uint64_t reference_line_ = 0;
-  std::string problem_;
+  Problem problem_;
 };

@@ -2,7 +2,8 @@
 # thread_count.sh U32STREAM RANGE_CHARACTERIZE: each program sizes its
 # threads by the CPUs it may run on (taskset's mask), not by the machine's:
 # on one CPU a program runs one thread but for a task that reads ahead or
-# counts alongside, on two at most four, read-ahead and counting included.
+# counts while the stream is written, on two at most four, those tasks
+# included.
 set -euo pipefail
 u32stream=$1
 characterize=$2
@@ -60,7 +61,8 @@ for cpus in 0 0,1; do
   check info "$cpus" "$one" "$work/stream" "$u32stream" info > /dev/null
   check generate "$cpus" "$one" /dev/null "$u32stream" generate --count 30000000 --distinct 1000 > /dev/null
   check range-characterize "$cpus" "$one" /dev/null "$characterize" --max-distinct 16384 --trials 4 > /dev/null
-  # A file is read ahead; plain numbers are counted alongside the reading.
+  # A file is read ahead; without a reference the values are counted on a
+  # task of their own while the stream is written.
   check decode "$cpus" $((one + 1)) "$work/stream" "$u32stream" decode > /dev/null
   check "decode --output raw" "$cpus" "$one" "$work/stream" "$u32stream" decode --output raw > /dev/null
   check "encode --reference" "$cpus" $((one + 1)) "$work/text" "$u32stream" encode --reference 1 > /dev/null

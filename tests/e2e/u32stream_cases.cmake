@@ -17,12 +17,12 @@ u32stream_case(NAME encode_too_large ARGS encode INPUT_TEXT "4294967296" STATUS 
 u32stream_case(NAME encode_very_long_number ARGS encode INPUT_TEXT "1\n\n123456789012345678901234567890" STATUS 1
   ERROR "line 3: '123456789012345678901234567890' is above 4294967295")
 u32stream_case(NAME encode_not_a_number ARGS encode INPUT_TEXT "1 2 0x10" STATUS 1
-  ERROR "line 1: '0x10' is not a decimal number")
+  ERROR "line 1: '0x' is not a decimal number$")
 u32stream_case(NAME encode_long_garbage_is_cut ARGS encode STATUS 1
-  INPUT_TEXT "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-  ERROR "line 1: 'a{40}'\\.\\.\\. is not a decimal number$")
+  INPUT_TEXT "1111111111111111111111111111111111111111111111111111111111111111111a"
+  ERROR "line 1: '1{40}'\\.\\.\\. is not a decimal number$")
 u32stream_case(NAME encode_nul_and_controls_escaped ARGS encode INPUT_TEXT "1\\x002 \\x1b\\x07" STATUS 1
-  ERROR "line 1: '1\\\\x002' is not a decimal number$")
+  ERROR "line 1: '1\\\\x00' is not a decimal number$")
 u32stream_case(NAME encode_reads_count_and_reference ARGS encode
   INPUT_TEXT "# count 3\n5\n7\n5\n# reference 99\n" EXPECT_BYTES "03000000 05000000 07000000 05000000 u32:99")
 u32stream_case(NAME encode_reference_option_wins ARGS encode --reference 1
@@ -344,6 +344,9 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
   add_test(NAME u32stream.same_output
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
+  add_test(NAME u32stream.early_error
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/early_error.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.early_error PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.

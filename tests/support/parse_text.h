@@ -16,7 +16,7 @@ namespace test_support {
 // What parse_text() found wrong in the parser itself, beside the reading.
 struct ParsedText {
   text_model::Reading reading;
-  bool consistent;  // whether feed() and finish() agreed with problem()
+  bool consistent;  // whether finish() said again what feed() had said
 };
 
 // `pieces` are the sizes of the blocks, used in turn until the text ends;
@@ -28,26 +28,25 @@ inline ParsedText parse_text(std::string_view text,
   ValueStore store;
   TextParser parser(store, tuning);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  bool good = true;
+  Problem fed;
   std::size_t next_piece = 0;
-  for (std::size_t at = 0; good && at < text.size();) {
+  for (std::size_t at = 0; !fed && at < text.size();) {
     std::size_t size = text.size() - at;
     if (!pieces.empty()) {
       size = std::min(size, std::max<std::size_t>(pieces[next_piece], 1));
       next_piece = (next_piece + 1) % pieces.size();
     }
-    good = parser.feed({bytes + at, size});
+    fed = parser.feed({bytes + at, size});
     at += size;
   }
-  good = good && parser.finish();
-  ParsedText parsed{{}, good == parser.problem().empty()};
+  const Problem finished = parser.finish();
+  ParsedText parsed{{}, !fed || finished.text() == fed.text()};
   store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
     parsed.reading.values.insert(parsed.reading.values.end(), chunk.begin(),
                                  chunk.end());
   });
-  parsed.reading.has_count = parser.has_count();
   parsed.reading.reference = parser.reference();
-  parsed.reading.problem = parser.problem();
+  parsed.reading.problem = finished.text();
   return parsed;
 }
 

@@ -16,15 +16,15 @@ namespace text_model {
 // lines read before it.
 struct Reading {
   std::vector<std::uint32_t> values;
-  bool has_count = false;
   std::optional<std::uint32_t> reference;
   std::string problem;  // empty when the text is good
 };
 
 constexpr std::uint64_t largest = 4294967295;
 
+// Space, and tab to carriage return but for the line end.
 inline bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || (c >= '\t' && c <= '\r' && c != '\n');
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -39,15 +39,6 @@ inline std::uint64_t number(std::string_view digits) {
     }
   }
   return value;
-}
-
-inline bool all_digits(std::string_view text) {
-  for (const char c : text) {
-    if (!is_digit(c)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A token as messages show it: its first 40 bytes in single quotes, bytes
@@ -95,6 +86,7 @@ inline std::optional<std::uint64_t> directive(std::string_view line,
 
 inline Reading read(std::string_view text) {
   Reading reading;
+  bool has_count = false;
   std::uint64_t count = 0;
   std::uint64_t count_line = 0;
   std::uint64_t reference_line = 0;
@@ -121,7 +113,7 @@ inline Reading read(std::string_view text) {
         if (*counted > largest) {
           return fail(at, "'# count' takes a number from 0 to 4294967295");
         }
-        if (reading.has_count) {
+        if (has_count) {
           return fail(at, "a second '# count' line (the first is on line " +
                               std::to_string(count_line) + ")");
         }
@@ -135,7 +127,7 @@ inline Reading read(std::string_view text) {
                       "'# count' after the first value; the count comes "
                       "before the values");
         }
-        reading.has_count = true;
+        has_count = true;
         count = *counted;
         count_line = at;
       } else if (referenced) {
@@ -166,12 +158,20 @@ inline Reading read(std::string_view text) {
         ++i;
       }
       const std::string_view token = line.substr(first, i - first);
-      if (!all_digits(token)) {
-        const bool negative =
-            token.size() > 1 && token[0] == '-' && all_digits(token.substr(1));
-        return fail(
-            at, quoted(token) + (negative ? " is negative; values are unsigned"
-                                          : " is not a decimal number"));
+      // The token as far as its first byte that is neither a digit nor a
+      // leading minus sign: what is read of it before the problem is told.
+      for (std::size_t at_byte = 0; at_byte < token.size(); ++at_byte) {
+        const bool sign = at_byte == 0 && token[0] == '-';
+        if (!is_digit(token[at_byte]) && !sign) {
+          return fail(at, quoted(token.substr(0, at_byte + 1)) +
+                              " is not a decimal number");
+        }
+      }
+      if (token == "-") {
+        return fail(at, "'-' is not a decimal number");
+      }
+      if (token[0] == '-') {
+        return fail(at, quoted(token) + " is negative; values are unsigned");
       }
       if (number(token) > largest) {
         return fail(at, quoted(token) + " is above 4294967295");
@@ -185,7 +185,7 @@ inline Reading read(std::string_view text) {
     }
   }
 
-  if (reading.has_count && count != reading.values.size()) {
+  if (has_count && count != reading.values.size()) {
     const std::size_t held = reading.values.size();
     reading.problem = "'# count " + std::to_string(count) + "' on line " +
                       std::to_string(count_line) + ", but the text holds " +

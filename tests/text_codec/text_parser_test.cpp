@@ -16,9 +16,29 @@ namespace {
 
 using text_model::Reading;
 
+// Teams of their own: one thread, whatever the machine's CPUs, and four.
+Team& team_of(unsigned threads) {
+  static Team one(1);
+  static Team four(4);
+  return threads == 1 ? one : four;
+}
+
+// Blocks read on one thread; and from 16 bytes on in four parts, in turn
+// on the calling thread and on four threads: the parts' reading on texts
+// of a few lines.
+struct Way {
+  const char* name;
+  TextParser::Tuning tuning;
+};
+std::vector<Way> ways() {
+  return {{"one thread", {TextParser::default_part_minimum, &team_of(1)}},
+          {"parts in turn", {16, &team_of(4), 1}},
+          {"four threads", {16, &team_of(4)}}};
+}
+
 // Parses `text` handed over in pieces of `piece` bytes (0: all at once).
 Reading parse(const std::string& text, std::size_t piece,
-              const TextParser::Tuning& tuning = {1}) {
+              const TextParser::Tuning& tuning = ways()[0].tuning) {
   const std::size_t pieces[] = {piece};
   const test_support::ParsedText parsed = test_support::parse_text(
       text, tuning, piece == 0 ? std::span<const std::size_t>() : pieces);
@@ -29,12 +49,8 @@ Reading parse(const std::string& text, std::size_t piece,
 void expect_same(const Reading& actual, const Reading& expected) {
   EXPECT_EQ(actual.problem, expected.problem);
   EXPECT_EQ(actual.values, expected.values);
-  EXPECT_EQ(actual.has_count, expected.has_count);
   EXPECT_EQ(actual.reference, expected.reference);
 }
-
-// Four threads from 16 bytes on: the threaded path on texts of a few lines.
-constexpr TextParser::Tuning small_blocks_threaded{4, 16};
 
 struct TextCase {
   const char* name;
@@ -69,14 +85,12 @@ TEST_P(TextParserTable, ReadsTheSameInAnyPieces) {
     if (!variant.supported()) {
       continue;
     }
-    for (TextParser::Tuning tuning :
-         {TextParser::Tuning{1}, small_blocks_threaded}) {
-      tuning.scan = variant.scan;
+    for (Way way : ways()) {
+      way.tuning.scan = variant.scan;
       for (const std::size_t piece : {0U, 1U, 2U, 3U, 5U, 7U, 100U}) {
-        SCOPED_TRACE(std::string(variant.name) + " scan, " +
-                     std::to_string(tuning.threads) + " threads, pieces of " +
-                     std::to_string(piece));
-        check(parse(row.text, piece, tuning));
+        SCOPED_TRACE(std::string(variant.name) + " scan, " + way.name +
+                     ", pieces of " + std::to_string(piece));
+        check(parse(row.text, piece, way.tuning));
       }
     }
   }
@@ -104,7 +118,8 @@ std::vector<std::uint32_t> many_values(std::vector<std::uint32_t> tail) {
   values.insert(values.end(), tail.begin(), tail.end());
   return values;
 }
-const std::string long_garbage(100, 'a');
+// Digits and then a letter: the token is cut in the message.
+const std::string long_garbage = std::string(100, '7') + "a";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextParserTable,
@@ -155,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  many_numbers("12x3"),
                  {},
                  {},
-                 "line 19: '12x3' is not a decimal number"},
+                 "line 19: '12x' is not a decimal number"},
         TextCase{"count_disagrees",
                  "# count 3\n1\n2\n",
                  {},
@@ -216,18 +231,52 @@ INSTANTIATE_TEST_SUITE_P(
                              3),
                  {},
                  {},
-                 "line 1: '1\\x002' is not a decimal number"},
+                 "line 1: '1\\x00' is not a decimal number"},
         TextCase{"terminal_controls",
                  "\x1b[31m\xff",
                  {},
                  {},
-                 "line 1: '\\x1b[31m\\xff' is not a decimal number"},
+                 "line 1: '\\x1b' is not a decimal number"},
         TextCase{"long_garbage_is_cut",
                  "1\n2\n" + long_garbage,
                  {},
                  {},
-                 "line 3: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'... is not "
-                 "a decimal number"}),
+                 "line 3: '7777777777777777777777777777777777777777'... is not "
+                 "a decimal number"},
+        // The first byte that no number can hold stops the reading there,
+        // whatever comes after it.
+        TextCase{"stops_at_the_first_bad_byte",
+                 "1 2\n3 4x" + many_numbers(""),
+                 {},
+                 {},
+                 "line 2: '4x' is not a decimal number"},
+        TextCase{
+            "plus_sign", "+5\n", {}, {}, "line 1: '+' is not a decimal number"},
+        TextCase{"minus_sign_alone",
+                 "1 - 2\n",
+                 {},
+                 {},
+                 "line 1: '-' is not a decimal number"},
+        TextCase{"two_minus_signs",
+                 "--5\n",
+                 {},
+                 {},
+                 "line 1: '--' is not a decimal number"},
+        TextCase{"negative_then_a_letter",
+                 "-5x\n",
+                 {},
+                 {},
+                 "line 1: '-5x' is not a decimal number"},
+        TextCase{"minus_inside",
+                 "12-3\n",
+                 {},
+                 {},
+                 "line 1: '12-' is not a decimal number"},
+        TextCase{"bad_bytes_in_comments",
+                 std::string("1 # \0x\xff\n# count 1 \0\n2 #-\n", 25),
+                 {1, 2},
+                 {},
+                 nullptr}),
     [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
 
 // Blocks large enough to be read on several threads, at the default
@@ -250,9 +299,29 @@ TEST(TextParser, ThreadsReadLikeOne) {
       SCOPED_TRACE(insert + " at " + std::to_string(line_end));
       const Reading one = parse(text, 0);
       expect_same(one, text_model::read(text));
-      for (const std::size_t piece : {0U, 100'000U}) {
-        expect_same(parse(text, piece, {4}), one);
+      for (const std::size_t piece : {0U, 300'000U}) {
+        expect_same(
+            parse(text, piece, {TextParser::default_part_minimum, &team_of(4)}),
+            one);
       }
+    }
+  }
+}
+
+// The block that holds the first byte no number can hold says so: a
+// reader need never wait for the next one, which may never come.
+TEST(TextParser, TellsTheBadByteInItsOwnBlock) {
+  for (const std::string& text : std::vector<std::string>{
+           std::string("1 x"), std::string("1 2\n3\0", 6), many_numbers("12x"),
+           "5\n-x", "# \xff comment\n7y", many_numbers("# a\n--")}) {
+    for (const Way& way : ways()) {
+      SCOPED_TRACE(text.substr(0, 20) + ", " + way.name);
+      ValueStore store;
+      TextParser parser(store, way.tuning);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      const std::string expected = text_model::read(text).problem;
+      EXPECT_NE(expected, "");
+      EXPECT_EQ(parser.feed({bytes, text.size()}).text(), expected);
     }
   }
 }

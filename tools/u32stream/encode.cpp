@@ -50,8 +50,9 @@ bool read_values(TextParser& parser, const ValueStore& values) {
       if (read_ahead) {
         ahead.start(next);
       }
-      if (!parser.feed(std::span(blocks[current]).first(read.size))) {
-        report("%s", parser.problem().c_str());
+      if (const Problem problem =
+              parser.feed(std::span(blocks[current]).first(read.size))) {
+        report("%s", problem.text().c_str());
         return false;
       }
       read = read_ahead ? ahead.take(next)
@@ -75,8 +76,8 @@ bool read_values(TextParser& parser, const ValueStore& values) {
     }
     return false;
   }
-  if (!parser.finish()) {
-    report("%s", parser.problem().c_str());
+  if (const Problem problem = parser.finish()) {
+    report("%s", problem.text().c_str());
     return false;
   }
   return true;
