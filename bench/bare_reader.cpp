@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "src/platform.h"
 
 namespace {
 constexpr std::size_t block_size = std::size_t{1} << 20;

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
-#include "stream_format.h"
+#include "src/platform.h"
+#include "src/stream_format.h"
 
 namespace {
 constexpr std::size_t block_size = std::size_t{1} << 20;

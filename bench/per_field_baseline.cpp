@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "range_estimator.h"
-#include "stream_format.h"
+#include "src/range_estimator.h"
+#include "src/stream_format.h"
 
 namespace {
 bool read_field(std::uint32_t& value) {

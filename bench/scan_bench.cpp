@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "scan_values.h"
-#include "stream_format.h"
+#include "src/scan_values.h"
+#include "src/stream_format.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "scan_values.h"
+#include "src/driver.h"
+#include "src/scan_values.h"
 #include "stream_model.h"
 #include "test_support.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "parse_text.h"
+#include "text_codec/text_parser.h"
 #include "text_model.h"
-#include "text_parser.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The grid's cells and shapes, and the run of every trial on the team.
-#include "grid.h"
+#include "characterization/grid.h"
 
 #include <algorithm>
 #include <bit>
 #include <mutex>
 #include <new>
 
-#include "stream_decoder.h"
-#include "stream_format.h"
-#include "team.h"
+#include "src/stream_decoder.h"
+#include "src/stream_format.h"
+#include "toolkit/team.h"
 
 namespace {
 

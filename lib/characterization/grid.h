@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "measure.h"
+#include "characterization/measure.h"
+#include "generation/value_generator.h"
 #include "problem/problem.h"
-#include "value_generator.h"
 
 // A kind of stream the grid makes: where its D distinct values sit.
 struct Shape {

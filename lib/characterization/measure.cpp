@@ -1,12 +1,12 @@
 // One stream measured: the estimate against its reference.
-#include "measure.h"
+#include "characterization/measure.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
-#include "stream_format.h"
+#include "src/stream_format.h"
 
 int measure_stream(ByteSource& input, std::span<unsigned char> buffer,
                    StreamDecoder& decoder, Measurement& measurement) {

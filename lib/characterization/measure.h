@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "source_sink.h"
-#include "stream_decoder.h"
-#include "value_generator.h"
+#include "generation/value_generator.h"
+#include "src/source_sink.h"
+#include "src/stream_decoder.h"
 
 // What the estimator made of one stream.
 struct Measurement {

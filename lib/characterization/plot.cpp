@@ -1,5 +1,5 @@
 // The gnuplot script for a grid's picture, and gnuplot run on it.
-#include "plot.h"
+#include "characterization/plot.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,11 +1,11 @@
 // A grid's or a set of files' results as tables, CSV and JSON.
-#include "results.h"
+#include "characterization/results.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "quote_value.h"
-#include "text_table.h"
+#include "characterization/text_table.h"
+#include "toolkit/quote_value.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "json_writer.h"
-#include "measure.h"
-#include "plot.h"
+#include "characterization/grid.h"
+#include "characterization/measure.h"
+#include "characterization/plot.h"
+#include "toolkit/json_writer.h"
 
 // What range-characterize prints and writes, built as text so that the same
 // results always give the same bytes, whatever ran them.

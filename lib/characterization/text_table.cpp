@@ -1,11 +1,11 @@
 // Columns of text aligned for a terminal, and CSV fields.
-#include "text_table.h"
+#include "characterization/text_table.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-#include "utf8_character.h"
+#include "toolkit/utf8_character.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // DistinctCounter: the bitmap of seen values, marked on the team.
-#include "distinct_counter.h"
+#include "distinct_counting/distinct_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "stream_format.h"
-#include "team.h"
-#include "tool_platform.h"
+#include "src/stream_format.h"
+#include "toolkit/team.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "held_groups.h"
+#include "distinct_counting/held_groups.h"
 #include "problem/problem.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB

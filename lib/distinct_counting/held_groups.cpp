@@ -1,10 +1,10 @@
 // HeldGroups: held values grouped by their high bits.
-#include "held_groups.h"
+#include "distinct_counting/held_groups.h"
 
 #include <algorithm>
 #include <new>
 
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 void HeldGroups::GiveBack::operator()(std::uint32_t* pages) const {
   tool_platform::release_pages(pages, size);

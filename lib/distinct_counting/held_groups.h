@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "value_regions.h"
+#include "distinct_counting/value_regions.h"
 
 // Values kept until they are counted, each span copied into scratch of its
 // own (4 bytes a value) with its values grouped by region (see

@@ -1,11 +1,11 @@
 // Value regions: grouping by the high bits, and marking a region.
-#include "value_regions.h"
+#include "distinct_counting/value_regions.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 namespace value_regions {
 

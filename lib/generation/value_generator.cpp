@@ -1,5 +1,5 @@
 // ValueGenerator: the values of a generated stream, any stretch on its own.
-#include "value_generator.h"
+#include "generation/value_generator.h"
 
 #include <algorithm>
 #include <bit>

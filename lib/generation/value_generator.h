@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal_option.h"
+#include "toolkit/decimal_option.h"
 
 // The streams `u32stream generate` makes: `count` values drawn from exactly
 // `distinct` different values, all within [minimum, maximum], each of them

@@ -1,13 +1,13 @@
 // Raw arrays of values: their length check and their block reader.
-#include "raw_values.h"
+#include "raw_codec/raw_values.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "src/stream_format.h"
 #include "standard_streams/shared_messages.h"
-#include "stream_format.h"
 
 namespace raw_values {
 

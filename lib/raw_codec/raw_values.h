@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "problem/problem.h"
-#include "source_sink.h"
+#include "src/source_sink.h"
 
 // A raw array is values of 4 bytes each, least significant byte first,
 // with nothing before, between or after them: what numpy writes with

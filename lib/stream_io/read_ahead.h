@@ -5,8 +5,8 @@
 #include <mutex>
 #include <span>
 
-#include "platform.h"
-#include "side_thread.h"
+#include "src/platform.h"
+#include "toolkit/side_thread.h"
 
 // Reads the next block of an input, standard input unless told otherwise,
 // while the caller works on the one before. Without a thread to be had, each

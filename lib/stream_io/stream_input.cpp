@@ -4,11 +4,11 @@
 #include <span>
 #include <utility>
 
-#include "report.h"
+#include "src/stream_format.h"
 #include "standard_streams/exit_status.h"
-#include "stream_format.h"
 #include "stream_io/read_ahead.h"
-#include "tool_platform.h"
+#include "toolkit/report.h"
+#include "toolkit/tool_platform.h"
 
 StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
   estimate_platform::prepare_standard_input();

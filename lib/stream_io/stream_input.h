@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform.h"
-#include "stream_decoder.h"
+#include "src/platform.h"
+#include "src/stream_decoder.h"
 
 // The stream on standard input, read in large blocks through StreamDecoder.
 // When standard input is a regular file its length is known before the

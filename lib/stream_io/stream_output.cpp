@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "stream_format.h"
+#include "src/stream_format.h"
 
 void write_field(OutputWriter& out, std::uint32_t value) {
   unsigned char field[4];

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "stream_format.h"
+#include "src/stream_format.h"
 
 // Decimal text of unsigned 32-bit values, eight digits at a time in a 64-bit
 // word: the inner loops of encode and decode, without a division or a

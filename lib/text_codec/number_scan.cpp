@@ -1,12 +1,12 @@
 // The number scan variants and the run-time choice among them.
-#include "number_scan.h"
+#include "text_codec/number_scan.h"
 
 #include <array>
 #include <bit>
 
-#include "byte_classes.h"
-#include "decimal_digits.h"
-#include "number_scan_loop.h"
+#include "text_codec/byte_classes.h"
+#include "text_codec/decimal_digits.h"
+#include "text_codec/number_scan_loop.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "decimal_digits.h"
-#include "number_scan.h"
-#include "window_masks.h"
+#include "text_codec/decimal_digits.h"
+#include "text_codec/number_scan.h"
+#include "text_codec/window_masks.h"
 
 // The bytes after a window that a number may still take.
 inline constexpr std::ptrdiff_t number_room = window_bytes + 11;

@@ -4,8 +4,8 @@
 // runs it (cpu_dispatch).
 #include <immintrin.h>
 
-#include "number_scan_loop.h"
-#include "window_masks.h"
+#include "text_codec/number_scan_loop.h"
+#include "text_codec/window_masks.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // TextParser: the decimal text encode reads, in pieces on the team.
-#include "text_parser.h"
+#include "text_codec/text_parser.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "byte_classes.h"
-#include "quote_value.h"
+#include "text_codec/byte_classes.h"
+#include "toolkit/quote_value.h"
 
 namespace {
 

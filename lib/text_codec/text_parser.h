@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "number_scan.h"
 #include "problem/problem.h"
-#include "team.h"
-#include "value_store.h"
+#include "text_codec/number_scan.h"
+#include "text_codec/value_store.h"
+#include "toolkit/team.h"
 
 // Reads the text `encode` takes, from blocks of any size: decimal numbers
 // 0 to 4294967295 separated by white space, and '#' comments to the end of

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 // Values held in memory until a stream can be written: 4 bytes a value in
 // fixed chunks, so growing never copies and never holds the values twice,

@@ -1,7 +1,7 @@
 // Choice option values: one name of a list, some with a number after it.
-#include "choice_option.h"
+#include "toolkit/choice_option.h"
 
-#include "quote_value.h"
+#include "toolkit/quote_value.h"
 
 std::string choices_text(std::span<const std::string_view> choices) {
   std::string text;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "decimal_option.h"
 #include "problem/problem.h"
+#include "toolkit/decimal_option.h"
 
 // A name of `choices` ending in ":X" ("clusters:C") takes a decimal number
 // after its colon, within the option's range.

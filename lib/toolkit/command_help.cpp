@@ -1,11 +1,11 @@
 // A command's --help, one line an option, from its table.
-#include "command_help.h"
+#include "toolkit/command_help.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "choice_option.h"
+#include "toolkit/choice_option.h"
 
 namespace {
 

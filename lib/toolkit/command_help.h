@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "option_table.h"
+#include "toolkit/option_table.h"
 
 // In coreutils' form: a usage line, the description, the subcommands if
 // any, then one line an option (its value, choices, range and default),

@@ -1,9 +1,9 @@
 // Decimal option values: parsed strictly, refused with a clear message.
-#include "decimal_option.h"
+#include "toolkit/decimal_option.h"
 
 #include <charconv>
 
-#include "quote_value.h"
+#include "toolkit/quote_value.h"
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text,
                                            const DecimalRange& range) {

@@ -1,5 +1,5 @@
 // JsonWriter: one JSON document built as text, for scripts to read.
-#include "json_writer.h"
+#include "toolkit/json_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "quote_value.h"
+#include "toolkit/quote_value.h"
 
 void JsonWriter::key(std::string_view name) {
   separate();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal_option.h"
+#include "toolkit/decimal_option.h"
 
 class ParsedOptions;
 

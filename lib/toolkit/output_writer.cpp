@@ -1,5 +1,5 @@
 // OutputWriter: buffered, checked writes to standard output.
-#include "output_writer.h"
+#include "toolkit/output_writer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // What a command line gave, looked up by the option's name.
-#include "parsed_options.h"
+#include "toolkit/parsed_options.h"
 
 const OptionValue& ParsedOptions::value(std::string_view name) const {
   const std::vector<Option>& options = command_->options;

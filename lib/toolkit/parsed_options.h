@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "choice_option.h"
-#include "option_table.h"
+#include "toolkit/choice_option.h"
+#include "toolkit/option_table.h"
 
 // The value of one option as the parse took it.
 struct OptionValue {

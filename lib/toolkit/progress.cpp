@@ -1,5 +1,5 @@
 // Progress: a line on standard error that shows how far the work is.
-#include "progress.h"
+#include "toolkit/progress.h"
 
 #include <cstdio>
 

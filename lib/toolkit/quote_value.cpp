@@ -1,8 +1,8 @@
 // Outside text made safe to show: escaped and quoted.
-#include "quote_value.h"
+#include "toolkit/quote_value.h"
 
 #include "standard_streams/escaped_byte.h"
-#include "utf8_character.h"
+#include "toolkit/utf8_character.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // ReplacedFile: a file written whole under a temporary name, then put in place.
-#include "replaced_file.h"
+#include "toolkit/replaced_file.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
-#include "quote_value.h"
-#include "tool_platform.h"
+#include "toolkit/quote_value.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The tools' lines on standard error.
-#include "report.h"
+#include "toolkit/report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "quote_value.h"
 #include "standard_streams/exit_status.h"
+#include "toolkit/quote_value.h"
 
 namespace {
 

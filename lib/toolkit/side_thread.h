@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "team.h"
-#include "tool_platform.h"
+#include "toolkit/team.h"
+#include "toolkit/tool_platform.h"
 
 // Work that runs alongside the caller for as long as it likes (reading
 // ahead, counting while writing), on a thread of its own with a team

@@ -1,12 +1,12 @@
 // The standard descriptors, held before a tool opens any file.
-#include "standard_descriptors.h"
+#include "toolkit/standard_descriptors.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "exit_status.h"
-#include "report.h"
-#include "tool_platform.h"
+#include "standard_streams/exit_status.h"
+#include "toolkit/report.h"
+#include "toolkit/tool_platform.h"
 
 void hold_standard_streams() {
   if (const int error = tool_platform::hold_standard_descriptors();

@@ -1,5 +1,5 @@
 // Team: its threads, how they take turns and parts, and its size.
-#include "team.h"
+#include "toolkit/team.h"
 
 #include <algorithm>
 #include <new>

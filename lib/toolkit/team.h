@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "problem/problem.h"
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 // A team of threads that run one job at a time, a job being a number of
 // parts handed out one at a time, each to whichever thread is free: for

@@ -1,14 +1,14 @@
 // The tools' command line: getopt_long's scan, the project's words.
-#include "tool_command_line.h"
+#include "toolkit/tool_command_line.h"
 
 #include <getopt.h>
 
-#include "command_help.h"
-#include "output_writer.h"
-#include "quote_value.h"
-#include "report.h"
 #include "standard_streams/exit_status.h"
 #include "standard_streams/shared_messages.h"
+#include "toolkit/command_help.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/quote_value.h"
+#include "toolkit/report.h"
 #include "version.h"
 
 namespace {

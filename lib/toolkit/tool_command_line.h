@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "option_table.h"
-#include "parsed_options.h"
 #include "problem/problem.h"
+#include "toolkit/option_table.h"
+#include "toolkit/parsed_options.h"
 
 // " (see 'u32stream generate --help')": where a usage error points.
 std::string help_hint(const Command& command);

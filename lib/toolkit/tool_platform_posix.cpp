@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 namespace tool_platform {
 

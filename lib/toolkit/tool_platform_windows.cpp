@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tool_platform.h"
+#include "toolkit/tool_platform.h"
 
 namespace tool_platform {
 

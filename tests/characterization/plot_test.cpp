@@ -1,5 +1,5 @@
 // run_gnuplot against stand-in gnuplots that misbehave.
-#include "plot.h"
+#include "characterization/plot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

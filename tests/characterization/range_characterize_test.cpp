@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "measure.h"
-#include "plot.h"
+#include "characterization/grid.h"
+#include "characterization/measure.h"
+#include "characterization/plot.h"
+#include "characterization/text_table.h"
 #include "test_support.h"
-#include "text_table.h"
 
 namespace {
 

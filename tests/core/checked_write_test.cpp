@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "stream_sink.h"
+#include "src/stream_sink.h"
 
 namespace {
 

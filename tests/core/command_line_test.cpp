@@ -1,5 +1,5 @@
 // range-estimate's command line and its answers.
-#include "command_line.h"
+#include "src/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages.h"
+#include "src/messages.h"
 #include "test_support.h"
 
 namespace {

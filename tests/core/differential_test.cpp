@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "src/driver.h"
 #include "stream_model.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 // The driver on whole, short and broken streams.
-#include "driver.h"
+#include "src/driver.h"
 
 #include <gtest/gtest.h>
 

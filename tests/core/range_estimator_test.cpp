@@ -1,5 +1,5 @@
 // RangeEstimator on a table of value sequences, and starting over.
-#include "range_estimator.h"
+#include "src/range_estimator.h"
 
 #include <gtest/gtest.h>
 

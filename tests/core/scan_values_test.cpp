@@ -1,5 +1,5 @@
 // The scan variants, vector builds included, against the estimator's add.
-#include "scan_values.h"
+#include "src/scan_values.h"
 
 #include <gtest/gtest.h>
 

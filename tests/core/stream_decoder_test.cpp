@@ -1,12 +1,12 @@
 // StreamDecoder on streams in pieces of any size.
-#include "stream_decoder.h"
+#include "src/stream_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "stream_format.h"
+#include "src/stream_format.h"
 #include "test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "distinct_counter.h"
+#include "distinct_counting/distinct_counter.h"
 #include "test_support.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "choice_option.h"
+#include "generation/value_generator.h"
 #include "test_support.h"
-#include "value_generator.h"
+#include "toolkit/choice_option.h"
 
 namespace {
 

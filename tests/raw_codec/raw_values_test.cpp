@@ -1,6 +1,6 @@
 // RawValueReader and the length check: raw arrays in any pieces, and the
 // inputs that are not one.
-#include "raw_values.h"
+#include "raw_codec/raw_values.h"
 
 #include <gtest/gtest.h>
 

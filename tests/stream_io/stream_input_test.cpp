@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream_format.h"
+#include "src/stream_format.h"
 #include "test_support.h"
 
 namespace {

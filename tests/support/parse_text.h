@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_codec/text_parser.h"
 #include "text_model.h"
-#include "text_parser.h"
 
 namespace test_support {
 

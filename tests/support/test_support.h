@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "source_sink.h"
-#include "stream_decoder.h"
-#include "stream_format.h"
+#include "src/source_sink.h"
+#include "src/stream_decoder.h"
+#include "src/stream_format.h"
 
 namespace test_support {
 

@@ -1,5 +1,5 @@
 // The word-at-a-time digit routines against to_chars and a per-byte check.
-#include "decimal_digits.h"
+#include "text_codec/decimal_digits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Every build of the number scan against the word-at-a-time one, byte by byte.
-#include "number_scan.h"
+#include "text_codec/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dispatch_check.h"
-#include "window_masks.h"
+#include "text_codec/window_masks.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // TextParser on a table of texts, in any pieces and on several threads.
-#include "text_parser.h"
+#include "text_codec/text_parser.h"
 
 #include <gtest/gtest.h>
 

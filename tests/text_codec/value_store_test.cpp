@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "value_store.h"
+#include "text_codec/value_store.h"
 
 namespace {
 

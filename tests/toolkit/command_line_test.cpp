@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_command_line.h"
+#include "toolkit/tool_command_line.h"
 
 namespace {
 

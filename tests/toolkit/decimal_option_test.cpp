@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "decimal_option.h"
+#include "toolkit/decimal_option.h"
 
 namespace {
 

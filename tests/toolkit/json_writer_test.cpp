@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "json_writer.h"
+#include "toolkit/json_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quote_value.h"
+#include "toolkit/quote_value.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // ReplacedFile: whole or not at all, whatever ends the writing.
-#include "replaced_file.h"
+#include "toolkit/replaced_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

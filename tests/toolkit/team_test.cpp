@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "side_thread.h"
-#include "team.h"
+#include "toolkit/side_thread.h"
+#include "toolkit/team.h"
 
 #ifdef __linux__
 #include <sched.h>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "exit_status.h"
-#include "value_generator.h"
+#include "generation/value_generator.h"
+#include "standard_streams/exit_status.h"
 
 // The subcommands of u32stream, each returning the exit status.
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "commands.h"
-#include "decimal_digits.h"
 #include "decode_sink.h"
 #include "out_of_memory.h"
-#include "output_writer.h"
-#include "platform.h"
-#include "report.h"
-#include "stream_format.h"
-#include "team.h"
+#include "src/platform.h"
+#include "src/stream_format.h"
+#include "text_codec/decimal_digits.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/report.h"
+#include "toolkit/team.h"
 
 namespace {
 

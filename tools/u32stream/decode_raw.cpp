@@ -2,11 +2,11 @@
 #include "commands.h"
 #include "decode_sink.h"
 #include "out_of_memory.h"
-#include "output_writer.h"
-#include "report.h"
-#include "stream_format.h"
+#include "src/stream_format.h"
 #include "stream_io/stream_output.h"
-#include "tool_platform.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/report.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

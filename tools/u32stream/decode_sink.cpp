@@ -5,8 +5,8 @@
 #include <iterator>
 #include <new>
 
-#include "report.h"
-#include "stream_format.h"
+#include "src/stream_format.h"
+#include "toolkit/report.h"
 
 bool DecodeSink::start(std::uint32_t value_count) {
   if (input_.too_short_for(value_count)) {

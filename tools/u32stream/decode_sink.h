@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stream_decoder.h"
+#include "src/stream_decoder.h"
 #include "stream_io/stream_input.h"
-#include "value_store.h"
+#include "text_codec/value_store.h"
 
 // A file that holds the whole stream is written out as it is read, in
 // constant memory; a too-short file is refused at its count. From a pipe

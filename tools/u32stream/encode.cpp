@@ -6,13 +6,13 @@
 #include "commands.h"
 #include "encode_held.h"
 #include "out_of_memory.h"
-#include "output_writer.h"
-#include "report.h"
 #include "stream_io/read_ahead.h"
-#include "team.h"
-#include "text_parser.h"
-#include "tool_platform.h"
-#include "value_store.h"
+#include "text_codec/text_parser.h"
+#include "text_codec/value_store.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/report.h"
+#include "toolkit/team.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

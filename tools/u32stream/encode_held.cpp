@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "distinct_counter.h"
-#include "exit_status.h"
-#include "report.h"
-#include "side_thread.h"
+#include "distinct_counting/distinct_counter.h"
+#include "standard_streams/exit_status.h"
 #include "stream_io/stream_output.h"
+#include "toolkit/report.h"
+#include "toolkit/side_thread.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "output_writer.h"
-#include "value_store.h"
+#include "text_codec/value_store.h"
+#include "toolkit/output_writer.h"
 
 // Writes the stream of `values` with `reference`, or, without one, with
 // the number of distinct values, counted while the values are written.

@@ -8,13 +8,13 @@
 #include "commands.h"
 #include "encode_held.h"
 #include "out_of_memory.h"
-#include "output_writer.h"
-#include "platform.h"
-#include "raw_values.h"
-#include "report.h"
+#include "raw_codec/raw_values.h"
+#include "src/platform.h"
 #include "stream_io/stream_output.h"
-#include "tool_platform.h"
-#include "value_store.h"
+#include "text_codec/value_store.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/report.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

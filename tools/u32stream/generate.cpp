@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "output_writer.h"
-#include "progress.h"
-#include "report.h"
-#include "stream_format.h"
+#include "src/stream_format.h"
 #include "stream_io/stream_output.h"
-#include "team.h"
-#include "tool_platform.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/progress.h"
+#include "toolkit/report.h"
+#include "toolkit/team.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "distinct_counter.h"
-#include "json_writer.h"
-#include "output_writer.h"
-#include "report.h"
-#include "stream_format.h"
+#include "distinct_counting/distinct_counter.h"
+#include "src/stream_format.h"
 #include "stream_io/stream_input.h"
-#include "tool_platform.h"
+#include "toolkit/json_writer.h"
+#include "toolkit/output_writer.h"
+#include "toolkit/report.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

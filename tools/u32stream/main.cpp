@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "platform.h"
-#include "report.h"
-#include "standard_descriptors.h"
-#include "tool_command_line.h"
-#include "tool_platform.h"
+#include "src/platform.h"
+#include "toolkit/report.h"
+#include "toolkit/standard_descriptors.h"
+#include "toolkit/tool_command_line.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 

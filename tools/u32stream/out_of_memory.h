@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "exit_status.h"
-#include "report.h"
+#include "standard_streams/exit_status.h"
+#include "toolkit/report.h"
 
 // Returns run()'s exit status. What run() may fail to get once it reads is
 // caught where it is had; what escapes is the fixed buffers it starts with
