@@ -21,45 +21,51 @@ constexpr std::uint32_t max_kept_runs = 1U << 16;
 
 }  // namespace
 
-const char* generate_options_problem(const GenerateOptions& options) {
+Problem generate_options_problem(const GenerateOptions& options) {
   if (options.minimum > options.maximum) {
-    return "--min is greater than --max";
+    return Problem("--min is greater than --max");
   }
   if (options.distinct > options.count) {
-    return "--distinct is greater than --count: every distinct value must "
-           "appear at least once";
+    return Problem(
+        "--distinct is greater than --count: every distinct value must "
+        "appear at least once");
   }
   if (options.distinct == 0 && options.count > 0) {
-    return "--distinct is 0 but --count is not: values need at least one "
-           "distinct value";
+    return Problem(
+        "--distinct is 0 but --count is not: values need at least one "
+        "distinct value");
   }
   const std::uint64_t width =
       std::uint64_t{options.maximum} - options.minimum + 1;
   if (options.distinct > width) {
-    return "--distinct is greater than the number of values in [--min, "
-           "--max]";
+    return Problem(
+        "--distinct is greater than the number of values in [--min, "
+        "--max]");
   }
   if (options.layout == Layout::outlier) {
     if (options.distinct < 2) {
-      return "--layout outlier needs --distinct of at least 2: the far value "
-             "and at least one other";
+      return Problem(
+          "--layout outlier needs --distinct of at least 2: the far value "
+          "and at least one other");
     }
     if (width < std::uint64_t{options.distinct} + 2) {
-      return "--layout outlier needs at least --distinct + 2 values in "
-             "[--min, --max], so that a gap parts the far value from the "
-             "others";
+      return Problem(
+          "--layout outlier needs at least --distinct + 2 values in "
+          "[--min, --max], so that a gap parts the far value from the "
+          "others");
     }
   }
   if (options.layout == Layout::clusters) {
     if (options.clusters < 1 || options.clusters > options.distinct) {
-      return "--layout clusters:C needs C from 1 to --distinct";
+      return Problem("--layout clusters:C needs C from 1 to --distinct");
     }
     if (width < std::uint64_t{options.distinct} + options.clusters - 1) {
-      return "--layout clusters:C needs at least --distinct + C - 1 values "
-             "in [--min, --max], for a gap between each two runs";
+      return Problem(
+          "--layout clusters:C needs at least --distinct + C - 1 values "
+          "in [--min, --max], for a gap between each two runs");
     }
   }
-  return nullptr;
+  return {};
 }
 
 std::string layout_name(const GenerateOptions& options) {

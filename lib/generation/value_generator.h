@@ -10,6 +10,8 @@
 
 #include "toolkit/decimal_option.h"
 
+#include "problem/problem.h"
+
 // The streams `u32stream generate` makes: `count` values drawn from exactly
 // `distinct` different values, all within [minimum, maximum], each of them
 // at least once. Everything is computed from the position and the seed, in
@@ -39,8 +41,8 @@ struct GenerateOptions {
   std::uint32_t clusters = 0;  // runs, with Layout::clusters
 };
 
-// Why `options` cannot be made, or nullptr when it can.
-const char* generate_options_problem(const GenerateOptions& options);
+// Why `options` cannot be made; empty when they can.
+Problem generate_options_problem(const GenerateOptions& options);
 
 // The names of the orders and layouts, in the order of their enums, as
 // --order and --layout take them (choice_option.h): "clusters:C" takes C,

@@ -5,38 +5,24 @@
 
 #include "toolkit/quote_value.h"
 
-std::optional<std::uint64_t> parse_decimal(std::string_view text,
-                                           const DecimalRange& range) {
-  // from_chars takes no sign, blank or prefix and fails on empty text; it
-  // stops at the first non-digit, so the whole text must be used.
-  std::uint64_t value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
-  if (error != std::errc{} || stop != end || value < range.minimum ||
-      value > range.maximum) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::string range_text(const DecimalRange& range) {
   return "from " + std::to_string(range.minimum) + " to " +
          (range.maximum_name.empty() ? std::to_string(range.maximum)
                                      : std::string(range.maximum_name));
 }
 
-std::string decimal_problem(std::string_view option, std::string_view text,
-                            const DecimalRange& range) {
-  return std::string(option) + ": " + quote_value(text) +
-         " is not a decimal number " + range_text(range);
-}
-
 Problem take_decimal(std::string_view option, std::string_view text,
                      const DecimalRange& range, std::uint64_t& value) {
-  const std::optional<std::uint64_t> taken = parse_decimal(text, range);
-  if (!taken) {
-    return Problem(decimal_problem(option, text, range));
+  // from_chars takes no sign, blank or prefix and fails on empty text; it
+  // stops at the first non-digit, so the whole text must be used.
+  std::uint64_t taken = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, taken, 10);
+  if (error != std::errc{} || stop != end || taken < range.minimum ||
+      taken > range.maximum) {
+    return Problem(std::string(option) + ": " + quote_value(text) +
+                   " is not a decimal number " + range_text(range));
   }
-  value = *taken;
+  value = taken;
   return {};
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +16,14 @@ struct DecimalRange {
   std::string_view maximum_name{};
 };
 
-// `text` as a decimal number within `range`: one or more digits and nothing
-// else (no sign, no blank, no base prefix; leading zeros are still
-// decimal). Empty on anything else, overflow included.
-std::optional<std::uint64_t> parse_decimal(std::string_view text,
-                                           const DecimalRange& range);
-
-// Why `text` is not a value of `option`: "--count: '08x' is not a decimal
-// number from 0 to 4294967295", naming the range really accepted.
-std::string decimal_problem(std::string_view option, std::string_view text,
-                            const DecimalRange& range);
-
 // "from 1 to 1024" or "from 1 to --distinct": the range as messages and
 // --help show it.
 std::string range_text(const DecimalRange& range);
 
-// The one way a decimal value is taken: `text` into `value`, or
-// decimal_problem's words.
+// The one way a decimal value is taken: `text`, one or more digits and
+// nothing else (no sign, no blank, no base prefix; leading zeros are still
+// decimal) within `range`, into `value`; otherwise the words "--count: '08x'
+// is not a decimal number from 0 to 4294967295", naming the range really
+// accepted, and `value` as it was.
 Problem take_decimal(std::string_view option, std::string_view text,
                      const DecimalRange& range, std::uint64_t& value);

@@ -90,7 +90,7 @@ TEST(Grid, StreamsHaveTheirShapesAndSkipWhatCannotBeMade) {
     EXPECT_EQ(cell.skipped(), cell.distinct < cell.shape->least_distinct)
         << where;
     for (const GenerateOptions& stream : cell.streams) {
-      EXPECT_EQ(generate_options_problem(stream), nullptr) << where;
+      EXPECT_FALSE(generate_options_problem(stream)) << where;
       EXPECT_EQ(stream.layout, cell.shape->layout) << where;
       const std::uint64_t width =
           std::uint64_t{stream.maximum} - stream.minimum + 1;

@@ -190,7 +190,7 @@ void for_each_seed(const LayoutCase& row, Layout layout, Check check) {
         with_layout(make_options(row.distinct * 3, row.distinct, row.minimum,
                                  row.maximum, Order::random, seed),
                     layout, layout == Layout::clusters ? row.clusters : 0);
-    ASSERT_EQ(generate_options_problem(options), nullptr);
+    ASSERT_FALSE(generate_options_problem(options));
     check(runs_of_distinct_values(options),
           layout_name(options) + " distinct " + std::to_string(row.distinct) +
               " seed " + std::to_string(seed));
@@ -264,7 +264,7 @@ TEST(Layouts, ClustersKeepTheirShapeWithAndWithoutKeptRunStarts) {
     const GenerateOptions options =
         with_layout(make_options(70001, 70001, 1000, 300000, Order::random, 6),
                     Layout::clusters, clusters);
-    ASSERT_EQ(generate_options_problem(options), nullptr);
+    ASSERT_FALSE(generate_options_problem(options));
     const std::vector<ValueRun> runs = runs_of_distinct_values(options);
     ASSERT_EQ(runs.size(), clusters);
     std::uint32_t shortest = UINT32_MAX;
@@ -367,13 +367,13 @@ TEST(GenerateOptions, ProblemsAreNamed) {
        "C from 1 to --distinct"},
   };
   for (const ProblemCase& row : cases) {
-    const char* problem = generate_options_problem(row.options);
+    const Problem problem = generate_options_problem(row.options);
     if (row.problem == nullptr) {
-      EXPECT_EQ(problem, nullptr) << problem;
+      EXPECT_FALSE(problem) << problem.text();
     } else {
-      ASSERT_NE(problem, nullptr) << row.problem;
-      EXPECT_NE(std::string(problem).find(row.problem), std::string::npos)
-          << problem;
+      ASSERT_TRUE(problem) << row.problem;
+      EXPECT_NE(problem.text().find(row.problem), std::string::npos)
+          << problem.text();
     }
   }
 }

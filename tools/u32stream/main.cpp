@@ -82,10 +82,7 @@ Problem generate_options(const ParsedOptions& parsed,
     options.layout = static_cast<Layout>(layout.index);
     options.clusters = static_cast<std::uint32_t>(layout.number);
   }
-  if (const char* problem = generate_options_problem(options)) {
-    return Problem(problem);
-  }
-  return {};
+  return generate_options_problem(options);
 }
 
 int generate(const ParsedOptions& parsed) {
