@@ -1,4 +1,5 @@
-// run_gnuplot against stand-in gnuplots that misbehave.
+// Plots: the picture format, the script, and run_gnuplot against real and
+// misbehaving gnuplots.
 #include "characterization/plot.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,41 @@ TEST(RunGnuplot, StopsAGnuplotThatDoesNotFinish) {
               "gnuplot had not finished after 0.2 s, far longer than a plot "
               "takes; it was stopped")
         << body;
+  }
+}
+
+TEST(Plot, FormatComesFromTheExtension) {
+  EXPECT_EQ(picture_format("a.svg"), PictureFormat::svg);
+  EXPECT_EQ(picture_format("it's a plot.PNG"), PictureFormat::png);
+  EXPECT_EQ(picture_format("svg"), std::nullopt);
+  EXPECT_EQ(picture_format("plot.pdf"), std::nullopt);
+  EXPECT_EQ(picture_format("plot.svg.txt"), std::nullopt);
+}
+
+TEST(Plot, GnuplotsComplaintIsPassedOn) {
+  std::vector<unsigned char> picture;
+  const Problem problem = run_gnuplot(
+      "set terminal svg\nset output\nplot $missing using 1:2\n", picture);
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem.text().find("gnuplot failed with exit status 1: "),
+            std::string::npos)
+      << problem.text();
+  EXPECT_NE(problem.text().find("missing"), std::string::npos)
+      << problem.text();
+}
+
+TEST(Plot, ScriptDrawsEverySeriesToStandardOutput) {
+  const PlotSeries series[] = {
+      {"dense", {{1, 1, 1, 1}, {2, 1, 1, 1}}},
+      {"outlier", {{2, 64, 60, 64}, {4, 64, 64, 64}}},
+  };
+  std::vector<unsigned char> picture;
+  const Problem problem = run_gnuplot(
+      plot_script(PictureFormat::svg, {"a \"title\"", 4, 64}, series), picture);
+  ASSERT_FALSE(problem) << problem.text();
+  const std::string svg(picture.begin(), picture.end());
+  for (const char* text : {"<svg", "a \"title\"", "dense", "outlier"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
 }
 

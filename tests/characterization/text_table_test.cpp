@@ -1,3 +1,4 @@
+// Text tables and CSV fields: display widths, alignment, quoting.
 #include "characterization/text_table.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,30 @@ TEST(TextTable, PadsByDisplayWidth) {
             "caf\xc3\xa9.u32      3\n"
             "cafx.u32      3\n"
             "\xe6\x97\xa5\xe6\x9c\xac.u32      3\n");
+}
+
+TEST(TextTable, AlignsColumnsAndLetsNotesRunOn) {
+  TextTable table({"shape", "distinct", "p5", "max"});
+  table.add_row({"dense", "1", "1.00", "1.00"});
+  table.add_row({"clusters4", "65536", "skipped: a note wider than columns"});
+  table.add_row({"full", "16", "2.50", "64.00"});
+  EXPECT_EQ(table.render(),
+            "shape      distinct    p5    max\n"
+            "dense             1  1.00   1.00\n"
+            "clusters4     65536  skipped: a note wider than columns\n"
+            "full             16  2.50  64.00\n");
+}
+
+TEST(TextTable, CsvFieldsAreQuotedOnlyWhenNeeded) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain name.u32", "plain name.u32"},
+      {"a,b", "\"a,b\""},
+      {"it's \"x\"", "\"it's \"\"x\"\"\""},
+      {"line\nend", "\"line\nend\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(csv_field(text), expected);
+  }
 }
 
 }  // namespace

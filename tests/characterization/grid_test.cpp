@@ -1,4 +1,4 @@
-// range-characterize's parts: quantiles, grids, tables and plots.
+// The grid range-characterize runs: quantiles, generated streams, cells.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,8 +7,6 @@
 
 #include "characterization/grid.h"
 #include "characterization/measure.h"
-#include "characterization/plot.h"
-#include "characterization/text_table.h"
 #include "test_support.h"
 
 namespace {
@@ -142,65 +140,6 @@ TEST(Grid, ResultsDoNotDependOnTheNumberOfThreads) {
       EXPECT_GE(a.minimum, one[i].streams[t].minimum);
       EXPECT_LE(a.maximum, one[i].streams[t].maximum);
     }
-  }
-}
-
-TEST(TextTable, AlignsColumnsAndLetsNotesRunOn) {
-  TextTable table({"shape", "distinct", "p5", "max"});
-  table.add_row({"dense", "1", "1.00", "1.00"});
-  table.add_row({"clusters4", "65536", "skipped: a note wider than columns"});
-  table.add_row({"full", "16", "2.50", "64.00"});
-  EXPECT_EQ(table.render(),
-            "shape      distinct    p5    max\n"
-            "dense             1  1.00   1.00\n"
-            "clusters4     65536  skipped: a note wider than columns\n"
-            "full             16  2.50  64.00\n");
-}
-
-TEST(TextTable, CsvFieldsAreQuotedOnlyWhenNeeded) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"plain name.u32", "plain name.u32"},
-      {"a,b", "\"a,b\""},
-      {"it's \"x\"", "\"it's \"\"x\"\"\""},
-      {"line\nend", "\"line\nend\""},
-  };
-  for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(csv_field(text), expected);
-  }
-}
-
-TEST(Plot, FormatComesFromTheExtension) {
-  EXPECT_EQ(picture_format("a.svg"), PictureFormat::svg);
-  EXPECT_EQ(picture_format("it's a plot.PNG"), PictureFormat::png);
-  EXPECT_EQ(picture_format("svg"), std::nullopt);
-  EXPECT_EQ(picture_format("plot.pdf"), std::nullopt);
-  EXPECT_EQ(picture_format("plot.svg.txt"), std::nullopt);
-}
-
-TEST(Plot, GnuplotsComplaintIsPassedOn) {
-  std::vector<unsigned char> picture;
-  const Problem problem = run_gnuplot(
-      "set terminal svg\nset output\nplot $missing using 1:2\n", picture);
-  ASSERT_TRUE(problem);
-  EXPECT_NE(problem.text().find("gnuplot failed with exit status 1: "),
-            std::string::npos)
-      << problem.text();
-  EXPECT_NE(problem.text().find("missing"), std::string::npos)
-      << problem.text();
-}
-
-TEST(Plot, ScriptDrawsEverySeriesToStandardOutput) {
-  const PlotSeries series[] = {
-      {"dense", {{1, 1, 1, 1}, {2, 1, 1, 1}}},
-      {"outlier", {{2, 64, 60, 64}, {4, 64, 64, 64}}},
-  };
-  std::vector<unsigned char> picture;
-  const Problem problem = run_gnuplot(
-      plot_script(PictureFormat::svg, {"a \"title\"", 4, 64}, series), picture);
-  ASSERT_FALSE(problem) << problem.text();
-  const std::string svg(picture.begin(), picture.end());
-  for (const char* text : {"<svg", "a \"title\"", "dense", "outlier"}) {
-    EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
 }
 
