@@ -76,6 +76,7 @@ range_characterize_case(NAME two_options ARGS --version --help STATUS 2
 range_characterize_case(NAME csv_unwritable ARGS --max-distinct 1 --csv /nonexistent/grid.csv
   STATUS 1 ERROR "cannot write '/nonexistent/grid.csv': No such file or directory")
 range_characterize_case(NAME csv_full ARGS --max-distinct 1 --csv /dev/full
+  NOT_ON_WINDOWS "Wine opens no /dev/full for writing"
   EXPECT "estimate / reference over 16 trials a row, 64 values per distinct value, seed 1
 shape      distinct  count  median    p5   p95   max
 dense             1     64    1.00  1.00  1.00  1.00
@@ -99,6 +100,21 @@ set(checks rebuild jobs files plot terminal reader_gone gnuplot_hang unwritable)
 # and the emulator's own files may take a closed standard descriptor.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND checks no_gnuplot closed_streams)
+endif()
+# Under Wine a missing gnuplot.exe is found missing before the work; the
+# checks that cannot hold on Windows, and why.
+if(WIN32)
+  list(APPEND checks no_gnuplot)
+  foreach(row IN ITEMS
+      "plot|no gnuplot.exe runs under Wine here"
+      "gnuplot_hang|the hanging gnuplot is a shell script"
+      "terminal|script(1)'s pseudo-terminal is no Windows console"
+      "reader_gone|SIGPIPE and SIGTERM are POSIX signals"
+      "unwritable|ulimit -f sets no limit on Windows")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 check)
+    list(REMOVE_ITEM checks ${check})
+  endforeach()
 endif()
 foreach(check IN LISTS checks)
   add_test(NAME range-characterize.${check}
