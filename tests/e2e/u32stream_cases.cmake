@@ -351,7 +351,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
 endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.
-if(NOT WIN32 AND TARGET range-characterize)
+if(TARGET range-characterize)
   add_test(NAME u32stream.threaded_tools
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/threaded_tools.sh $<TARGET_FILE:u32stream>
                    $<TARGET_FILE:range-characterize>)
@@ -378,7 +378,8 @@ endif()
 # The scripts start the programs themselves, so they get the emulator too.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays)
+  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays
+                              u32stream.threaded_tools)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
     endif()
