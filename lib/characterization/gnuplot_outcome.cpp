@@ -13,7 +13,11 @@ std::string first_complaint(const std::string& errors) {
     if (end == std::string::npos) {
       end = errors.size();
     }
+    // Windows' gnuplot ends its lines in CR LF.
     std::string line = errors.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
     const std::size_t text = line.find_first_not_of(" \t^");
     if (text != std::string::npos) {
       return line.substr(text);

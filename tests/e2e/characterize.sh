@@ -14,6 +14,8 @@
 #   closed_streams  a closed standard output or error sends nothing into
 #               the CSV file
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
+#   fake_gnuplot  Windows: pictures from, and a failing and a hanging,
+#               gnuplot.exe stand-in (fake_gnuplot.cpp) on the PATH
 #   unwritable  a --plot folder that is missing fails before the work; a
 #               write past the file-size limit keeps the old files
 # A cross build's programs run under the command in $EMULATOR (words split
@@ -223,6 +225,28 @@ empty-stream.u32,0,,,0,0"
     cmp -s "$work/h.csv" "$work/expected.csv" || fail "the CSV differs"
     [ "$(cat "$work/h.png")" = old ] || fail "the old picture was not kept"
     [ "$(ls -A "$work" | paste -sd' ')" = "bin err expected expected.csv h.csv h.png out" ] ||
+      fail "files left: $(ls -A "$work")"
+    ;;
+
+  fake_gnuplot)
+    "${characterize[@]}" --max-distinct 64 --trials 3 > "$work/expected"
+    "${characterize[@]}" --max-distinct 64 --trials 3 --plot "$work/p.svg" > "$work/out" ||
+      fail "exit status $?"
+    cmp -s "$work/out" "$work/expected" || fail "the table differs: $(cat "$work/out")"
+    grep -Eq '^<svg> [0-9]{4,} bytes of script' "$work/p.svg" || fail "the picture holds: $(cat "$work/p.svg")"
+    printf 'old\n' > "$work/old.svg"
+    for mode in fail hang; do
+      status=0
+      FAKE_GNUPLOT=$mode "${characterize[@]}" --max-distinct 64 --trials 3 --plot "$work/old.svg" \
+        > "$work/out" 2> "$work/err" || status=$?
+      [ "$status" = 1 ] || fail "$mode: exit status $status"
+      said="gnuplot failed with exit status 3: line 3: undefined variable"
+      [ "$mode" = hang ] && said="gnuplot had not finished after 10 s, far longer than a plot takes; it was stopped"
+      [ "$(lf < "$work/err")" = "range-characterize: $said" ] || fail "$mode: standard error: $(cat "$work/err")"
+      cmp -s "$work/out" "$work/expected" || fail "$mode: the table differs"
+      [ "$(cat "$work/old.svg")" = old ] || fail "$mode: the old picture was not kept"
+    done
+    [ "$(ls -A "$work" | paste -sd' ')" = "err expected old.svg out p.svg" ] ||
       fail "files left: $(ls -A "$work")"
     ;;
 

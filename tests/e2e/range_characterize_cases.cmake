@@ -104,10 +104,15 @@ endif()
 # Under Wine a missing gnuplot.exe is found missing before the work; the
 # checks that cannot hold on Windows, and why.
 if(WIN32)
-  list(APPEND checks no_gnuplot)
+  list(APPEND checks no_gnuplot fake_gnuplot)
+  # gnuplot.exe for fake_gnuplot, in a folder of its own for the PATH.
+  add_executable(fake_gnuplot e2e/fake_gnuplot.cpp)
+  target_link_libraries(fake_gnuplot PRIVATE project_warnings)
+  set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_gnuplot)
   foreach(row IN ITEMS
-      "plot|no gnuplot.exe runs under Wine here"
-      "gnuplot_hang|the hanging gnuplot is a shell script"
+      "plot|no real gnuplot.exe under Wine: fake_gnuplot stands in"
+      "gnuplot_hang|its gnuplot is a shell script: fake_gnuplot hangs instead"
       "terminal|script(1)'s pseudo-terminal is no Windows console"
       "reader_gone|SIGPIPE and SIGTERM are POSIX signals"
       "unwritable|ulimit -f sets no limit on Windows")
@@ -122,9 +127,17 @@ foreach(check IN LISTS checks)
             $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
             $<TARGET_FILE:range-estimate>)
   set_tests_properties(range-characterize.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(TEST wine.start)
+    set_tests_properties(range-characterize.${check} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
     set_property(TEST range-characterize.${check} APPEND PROPERTY ENVIRONMENT
                  "EMULATOR=${emulator_command}")
   endif()
 endforeach()
+if(TEST range-characterize.fake_gnuplot)
+  # Wine adds WINEPATH's folders to the PATH; Z: is the Unix root.
+  set_property(TEST range-characterize.fake_gnuplot APPEND PROPERTY ENVIRONMENT
+               "WINEPATH=Z:$<TARGET_FILE_DIR:fake_gnuplot>")
+endif()

@@ -47,6 +47,7 @@ run() {
     [ "$program" = u32stream ] && command=("$linux_u32stream") || command=("$linux_estimate")
   fi
   local out=$work/$system.$name status=0
+  # shellcheck disable=SC2002 # a pipe, not a file, is what is read
   case "$input" in
     -) "${command[@]}" "$@" < /dev/null > "$out.out" 2> "$out.err" || status=$? ;;
     \|*) cat "${input#|}" | "${command[@]}" "$@" > "$out.out" 2> "$out.err" || status=$? ;;
