@@ -15,7 +15,7 @@
 #               the CSV file
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
 #   fake_gnuplot  Windows: pictures from, and a failing and a hanging,
-#               gnuplot.exe stand-in (fake_gnuplot.cpp) on the PATH
+#               gnuplot.exe stand-in (fake_gnuplot_windows.cpp) on the PATH
 #   unwritable  a --plot folder that is missing fails before the work; a
 #               write past the file-size limit keeps the old files
 # A cross build's programs run under the command in $EMULATOR (words split

@@ -106,7 +106,7 @@ endif()
 if(WIN32)
   list(APPEND checks no_gnuplot fake_gnuplot)
   # gnuplot.exe for fake_gnuplot, in a folder of its own for the PATH.
-  add_executable(fake_gnuplot e2e/fake_gnuplot.cpp)
+  add_executable(fake_gnuplot e2e/fake_gnuplot_windows.cpp)
   target_link_libraries(fake_gnuplot PRIVATE project_warnings)
   set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_gnuplot)
