@@ -51,6 +51,12 @@ std::string plot_script(PictureFormat format, const PlotFrame& frame,
 // some 9 times slower. 10 s is 10 times the slowest of these.
 inline constexpr std::chrono::milliseconds longest_plot{10'000};
 
+// Whether gnuplot is there to run, checked before the work. On Windows,
+// gnuplot.exe in a folder of the PATH, else "gnuplot is not on the PATH";
+// on POSIX systems always fine, run_gnuplot naming the package of a
+// missing one.
+Problem find_gnuplot();
+
 // Runs gnuplot from PATH, without a shell, with `script` on its standard
 // input; its standard output becomes `picture`. A gnuplot still running
 // after `bound` is ended and that is the problem reported.

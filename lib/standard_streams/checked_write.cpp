@@ -3,27 +3,24 @@
 
 #include <cerrno>
 
-namespace {
-
-int failure() { return errno != 0 ? errno : EIO; }
-
-}  // namespace
+#include "standard_streams/write_failure.h"
 
 int checked_write(std::FILE* stream, const void* bytes, std::size_t size) {
   errno = 0;
-  return std::fwrite(bytes, 1, size, stream) == size ? 0 : failure();
+  return std::fwrite(bytes, 1, size, stream) == size ? 0 : write_failure();
 }
 
 int checked_flush(std::FILE* stream) {
   errno = 0;
-  return std::fflush(stream) == 0 && std::ferror(stream) == 0 ? 0 : failure();
+  return std::fflush(stream) == 0 && std::ferror(stream) == 0 ? 0
+                                                              : write_failure();
 }
 
 int checked_close(std::FILE* stream) {
   const int error = checked_flush(stream);
   errno = 0;
   if (std::fclose(stream) != 0 && error == 0) {
-    return failure();
+    return write_failure();
   }
   return error;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "standard_streams/printf_format.h"
+
 // Text a program prints, built in fixed storage: range-estimate never
 // touches the heap. Error texts carry neither the program's name nor a line
 // end; the caller adds both.
@@ -15,4 +17,4 @@ struct FixedText {
 };
 
 // printf into a FixedText, cut to fit.
-[[gnu::format(printf, 1, 2)]] FixedText format_text(const char* format, ...);
+[[PRINTF_FORMAT(1, 2)]] FixedText format_text(const char* format, ...);

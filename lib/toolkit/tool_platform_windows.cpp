@@ -253,6 +253,8 @@ void join_thread(Thread& thread) {
   if (thread.handle == 0) {
     return;
   }
+  // Thread keeps the handle as an integer, the same field on every system.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto handle = reinterpret_cast<HANDLE>(thread.handle);
   (void)WaitForSingleObject(handle, INFINITE);
   (void)CloseHandle(handle);

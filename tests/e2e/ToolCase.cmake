@@ -4,7 +4,8 @@
 #           [STDOUT capture|full|closed] [STATUS <n>]
 #           [EXPECT <text> | EXPECT_BYTES <bytes> | EXPECT_REGEX <regex>]
 #           [ERROR <regex>]
-#           [SILENT] [TIMEOUT <seconds>] [POSIX_ONLY])
+#           [SILENT] [TIMEOUT <seconds>] [POSIX_ONLY]
+#           [NOT_ON_WINDOWS <why>] [BINARY_STDOUT])
 #
 # Registers one end-to-end case: run_case.sh runs the built <target> (through
 # the cross-compiling emulator where there is one) and checks its exit
@@ -13,6 +14,10 @@
 # SILENT says the program ends with nothing to say (killed by SIGPIPE).
 # The input comes from a file, or through a pipe with PIPE; BOTH_WAYS
 # registers the case twice, <name>.file and <name>.pipe.
+# On Windows, text on standard output ends its lines in CR LF, except where
+# the program writes in binary mode: EXPECT_BYTES, or BINARY_STDOUT for
+# text written so (u32stream decode). A case that cannot hold there says
+# why with NOT_ON_WINDOWS and is left out of that build.
 # Under Wine, the first start creates the Wine prefix (about 15 s) and says
 # so on standard error; one setup test does that before any case runs.
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
@@ -21,10 +26,10 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
 endif()
 
 function(tool_case)
-  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;BOTH_WAYS;POSIX_ONLY;SILENT"
-    "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;EXPECT_REGEX;ERROR;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;BOTH_WAYS;POSIX_ONLY;SILENT;BINARY_STDOUT"
+    "TARGET;NAME;INPUT;INPUT_TEXT;STDIN;STDOUT;STATUS;EXPECT;EXPECT_BYTES;EXPECT_REGEX;ERROR;TIMEOUT;NOT_ON_WINDOWS"
     "ARGS")
-  if(CASE_POSIX_ONLY AND WIN32)
+  if(WIN32 AND (CASE_POSIX_ONLY OR DEFINED CASE_NOT_ON_WINDOWS))
     return()
   endif()
   if(NOT DEFINED CASE_STATUS)
@@ -46,7 +51,9 @@ function(tool_case)
   elseif(NOT CASE_STATUS EQUAL 0 AND NOT CASE_SILENT)
     list(APPEND options --error "^${CASE_TARGET}: [^ ]")
   endif()
-  if(WIN32)
+  if(WIN32 AND (DEFINED CASE_EXPECT_BYTES OR CASE_BINARY_STDOUT))
+    list(APPEND options --crlf-stderr)
+  elseif(WIN32)
     list(APPEND options --crlf)
   endif()
   if(NOT DEFINED CASE_TIMEOUT)

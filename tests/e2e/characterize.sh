@@ -6,19 +6,27 @@
 #   jobs        --jobs 1 and --jobs 8 give the same table and CSV
 #   files       good, short, missing and folder stream files
 #   plot        pictures under names with quotes and spaces
-#   no_gnuplot  a missing gnuplot is exit 1, naming its package
+#   no_gnuplot  a missing gnuplot is exit 1, naming its package (on
+#               Windows, before the work)
 #   terminal    a progress bar on a terminal's standard error, nowhere else
 #   reader_gone a reader gone before the CSV is written, or SIGTERM, keeps
 #               the old one
 #   closed_streams  a closed standard output or error sends nothing into
 #               the CSV file
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
+#   fake_gnuplot  Windows: pictures from, and a failing and a hanging,
+#               gnuplot.exe stand-in (fake_gnuplot_windows.cpp) on the PATH
 #   unwritable  a --plot folder that is missing fails before the work; a
 #               write past the file-size limit keeps the old files
 # A cross build's programs run under the command in $EMULATOR (words split
 # at spaces), where that is set.
 set -euo pipefail
 check=$1
+# The Windows build's text on standard output and error ends its lines in
+# CR LF; lf takes them off (the CSV files are written in binary mode).
+windows=0
+case "$2" in *.exe) windows=1 ;; esac
+lf() { if [ "$windows" = 1 ]; then tr -d '\r'; else cat; fi; }
 read -ra emulator <<< "${EMULATOR:-}"
 characterize=("${emulator[@]}" "$2")
 u32stream=("${emulator[@]}" "$3")
@@ -43,10 +51,10 @@ case "$check" in
     while IFS=, read -r shape layout distinct count low high seed minimum maximum est reference; do
       "${u32stream[@]}" generate --count "$count" --distinct "$distinct" --min "$low" --max "$high" \
         --seed "$seed" --layout "$layout" > "$work/stream"
-      out=$("${estimate[@]}" < "$work/stream")
+      out=$("${estimate[@]}" < "$work/stream" | lf)
       [ "$out" = "$(printf 'Out: %s.00\nCorrect: %s' "$est" "$reference")" ] ||
         fail "$shape D=$distinct seed $seed: CSV says $est and $reference, range-estimate says $out"
-      info=$("${u32stream[@]}" info < "$work/stream")
+      info=$("${u32stream[@]}" info < "$work/stream" | lf)
       grep -qx "minimum: $minimum" <<<"$info" && grep -qx "maximum: $maximum" <<<"$info" ||
         fail "$shape D=$distinct seed $seed: CSV says $minimum to $maximum, info says $info"
     done < "$work/sample"
@@ -72,17 +80,20 @@ case "$check" in
     (cd "$work" && "${characterize[@]}" dense.u32 short.u32 missing.u32 "wide, spread.u32" \
         folder empty-stream.u32 --csv files.csv) > "$work/out" 2> "$work/err" || status=$?
     [ "$status" = 1 ] || fail "exit status $status"
+    # Windows opens no folder as a file.
+    folder_error="cannot read: Is a directory"
+    [ "$windows" = 1 ] && folder_error="cannot open: Permission denied"
     expected_errors="range-characterize: 'short.u32': input ends after 6 of 1000 values and 2 of the 4 bytes of the next (expected at least 4008 bytes, found 30)
 range-characterize: 'missing.u32': cannot open: No such file or directory
-range-characterize: 'folder': cannot read: Is a directory"
-    [ "$(cat "$work/err")" = "$expected_errors" ] || fail "standard error: $(cat "$work/err")"
+range-characterize: 'folder': $folder_error"
+    [ "$(lf < "$work/err")" = "$expected_errors" ] || fail "standard error: $(cat "$work/err")"
     expected_table="file              count  reference  estimate   ratio
 dense.u32          1000         10        10    1.00
 wide, spread.u32   1000         10      1000  100.00
 empty-stream.u32      0          0         0     n/a
 estimate / reference over 2 files with a reference above 0: median 1.00, p5 1.00, p95 100.00, max 100.00"
-    [ "$(cat "$work/out")" = "$expected_table" ] || fail "standard output: $(cat "$work/out")"
-    wide=$("${u32stream[@]}" info < "$work/wide, spread.u32" | sed -nE 's/^(minimum|maximum): //p' | paste -sd,)
+    [ "$(lf < "$work/out")" = "$expected_table" ] || fail "standard output: $(cat "$work/out")"
+    wide=$("${u32stream[@]}" info < "$work/wide, spread.u32" | lf | sed -nE 's/^(minimum|maximum): //p' | paste -sd,)
     expected_csv="file,count,minimum,maximum,estimate,reference
 dense.u32,1000,5,14,10,10
 \"wide, spread.u32\",1000,$wide,1000,10
@@ -111,9 +122,17 @@ empty-stream.u32,0,,,0,0"
     PATH="$work/empty" "${characterize[@]}" --max-distinct 2 --trials 1 --plot "$work/p.svg" \
       > "$work/out" 2> "$work/err" || status=$?
     [ "$status" = 1 ] || fail "exit status $status"
-    [ "$(cat "$work/err")" = "range-characterize: cannot run gnuplot: No such file or directory; install the package gnuplot-nox" ] ||
-      fail "standard error: $(cat "$work/err")"
-    grep -q '^dense  *2 ' "$work/out" || fail "no table: $(cat "$work/out")"
+    if [ "$windows" = 1 ]; then
+      # Looked for on the PATH before the grid is run: no table.
+      [ "$(lf < "$work/err")" = "range-characterize: gnuplot is not on the PATH; install it to draw --plot" ] ||
+        fail "standard error: $(cat "$work/err")"
+      [ ! -s "$work/out" ] || fail "a table: $(cat "$work/out")"
+    else
+      [ "$(cat "$work/err")" = "range-characterize: cannot run gnuplot: No such file or directory; install the package gnuplot-nox" ] ||
+        fail "standard error: $(cat "$work/err")"
+      grep -q '^dense  *2 ' "$work/out" || fail "no table: $(cat "$work/out")"
+    fi
+    [ "$(ls -A "$work" | paste -sd' ')" = "empty err out" ] || fail "files left: $(ls -A "$work")"
     [ ! -e "$work/p.svg" ] || fail "a picture was written"
     ;;
 
@@ -206,6 +225,28 @@ empty-stream.u32,0,,,0,0"
     cmp -s "$work/h.csv" "$work/expected.csv" || fail "the CSV differs"
     [ "$(cat "$work/h.png")" = old ] || fail "the old picture was not kept"
     [ "$(ls -A "$work" | paste -sd' ')" = "bin err expected expected.csv h.csv h.png out" ] ||
+      fail "files left: $(ls -A "$work")"
+    ;;
+
+  fake_gnuplot)
+    "${characterize[@]}" --max-distinct 64 --trials 3 > "$work/expected"
+    "${characterize[@]}" --max-distinct 64 --trials 3 --plot "$work/p.svg" > "$work/out" ||
+      fail "exit status $?"
+    cmp -s "$work/out" "$work/expected" || fail "the table differs: $(cat "$work/out")"
+    grep -Eq '^<svg> [0-9]{4,} bytes of script' "$work/p.svg" || fail "the picture holds: $(cat "$work/p.svg")"
+    printf 'old\n' > "$work/old.svg"
+    for mode in fail hang; do
+      status=0
+      FAKE_GNUPLOT=$mode "${characterize[@]}" --max-distinct 64 --trials 3 --plot "$work/old.svg" \
+        > "$work/out" 2> "$work/err" || status=$?
+      [ "$status" = 1 ] || fail "$mode: exit status $status"
+      said="gnuplot failed with exit status 3: line 3: undefined variable"
+      [ "$mode" = hang ] && said="gnuplot had not finished after 10 s, far longer than a plot takes; it was stopped"
+      [ "$(lf < "$work/err")" = "range-characterize: $said" ] || fail "$mode: standard error: $(cat "$work/err")"
+      cmp -s "$work/out" "$work/expected" || fail "$mode: the table differs"
+      [ "$(cat "$work/old.svg")" = old ] || fail "$mode: the old picture was not kept"
+    done
+    [ "$(ls -A "$work" | paste -sd' ')" = "err expected old.svg out p.svg" ] ||
       fail "files left: $(ls -A "$work")"
     ;;
 

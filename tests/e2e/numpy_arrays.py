@@ -24,12 +24,19 @@ EMULATOR = os.environ.get("EMULATOR", "").split()
 U32STREAM = EMULATOR + [sys.argv[1]]
 ESTIMATE = EMULATOR + [sys.argv[2]]
 WAYS_IN = ("file", "pipe")
+# The Windows build's text-mode output (under Wine) ends its lines in CR LF.
+LINE_END = b"\r\n" if sys.argv[1].endswith(".exe") else b"\n"
 failures = []
 
 
 def fail(what):
     failures.append(what)
     print(what)
+
+
+def text(output):
+    """Output that is text, with LF line ends."""
+    return output.replace(LINE_END, b"\n").decode()
 
 
 def run(command, data, way, path):
@@ -102,7 +109,7 @@ def check_array(name, a, work):
         done = run(U32STREAM + ["info", "--check"], stream, way,
                    os.path.join(work, "stream"))
         report = dict(line.split(": ", 1)
-                      for line in done.stdout.decode().splitlines())
+                      for line in text(done.stdout).splitlines())
         minimum = str(a.min()) if a.size else "none"
         maximum = str(a.max()) if a.size else "none"
         if (done.returncode != 0 or report.get("reference") != str(distinct) or
@@ -116,7 +123,7 @@ def check_array(name, a, work):
 
         done = run(ESTIMATE, stream, way, os.path.join(work, "stream"))
         expected = f"Out: {expected_estimate(a)}.00\nCorrect: {distinct}\n"
-        if done.returncode != 0 or done.stdout.decode() != expected:
+        if done.returncode != 0 or text(done.stdout) != expected:
             fail(f"{label}: range-estimate printed {done.stdout!r}, "
                  f"expected {expected!r}")
 
@@ -128,7 +135,7 @@ def check_array(name, a, work):
                 f"{'' if len(raw) == 0 else 's'}, not a whole number of "
                 f"4-byte values (1 byte left over)\n")
         if (done.returncode != 1 or done.stdout or
-                done.stderr.decode() != said):
+                text(done.stderr) != said):
             fail(f"{label} and a byte: status {done.returncode}, "
                  f"{len(done.stdout)} bytes written, said {done.stderr!r}")
 
@@ -164,7 +171,7 @@ def check_faults(work):
         said = ("u32stream: the reference is 9, but the stream holds 2 "
                 f"distinct values\nu32stream: {at_least}2 bytes trail the "
                 "stream\n")
-        if done.returncode != 1 or done.stderr.decode() != said:
+        if done.returncode != 1 or text(done.stderr) != said:
             fail(f"info --check of two faults from a {way}: status "
                  f"{done.returncode}, said {done.stderr!r}")
 
@@ -181,7 +188,7 @@ def check_too_many_values(work):
                                   timeout=30)
         said = ("u32stream: raw input is 17179869184 bytes, 4294967296 "
                 "values, but a stream holds at most 4294967295\n")
-        if done.returncode != 1 or done.stdout or done.stderr.decode() != said:
+        if done.returncode != 1 or done.stdout or text(done.stderr) != said:
             fail(f"encode --input raw {' '.join(extra)} of 2^32 values: "
                  f"status {done.returncode}, said {done.stderr!r}")
     os.remove(path)

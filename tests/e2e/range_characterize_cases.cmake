@@ -76,6 +76,7 @@ range_characterize_case(NAME two_options ARGS --version --help STATUS 2
 range_characterize_case(NAME csv_unwritable ARGS --max-distinct 1 --csv /nonexistent/grid.csv
   STATUS 1 ERROR "cannot write '/nonexistent/grid.csv': No such file or directory")
 range_characterize_case(NAME csv_full ARGS --max-distinct 1 --csv /dev/full
+  NOT_ON_WINDOWS "Wine opens no /dev/full for writing"
   EXPECT "estimate / reference over 16 trials a row, 64 values per distinct value, seed 1
 shape      distinct  count  median    p5   p95   max
 dense             1     64    1.00  1.00  1.00  1.00
@@ -100,15 +101,43 @@ set(checks rebuild jobs files plot terminal reader_gone gnuplot_hang unwritable)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND checks no_gnuplot closed_streams)
 endif()
+# Under Wine a missing gnuplot.exe is found missing before the work; the
+# checks that cannot hold on Windows, and why.
+if(WIN32)
+  list(APPEND checks no_gnuplot fake_gnuplot)
+  # gnuplot.exe for fake_gnuplot, in a folder of its own for the PATH.
+  add_executable(fake_gnuplot e2e/fake_gnuplot_windows.cpp)
+  target_link_libraries(fake_gnuplot PRIVATE project_warnings)
+  set_target_properties(fake_gnuplot PROPERTIES OUTPUT_NAME gnuplot
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_gnuplot)
+  foreach(row IN ITEMS
+      "plot|no real gnuplot.exe under Wine: fake_gnuplot stands in"
+      "gnuplot_hang|its gnuplot is a shell script: fake_gnuplot hangs instead"
+      "terminal|script(1)'s pseudo-terminal is no Windows console"
+      "reader_gone|SIGPIPE and SIGTERM are POSIX signals"
+      "unwritable|ulimit -f sets no limit on Windows")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 check)
+    list(REMOVE_ITEM checks ${check})
+  endforeach()
+endif()
 foreach(check IN LISTS checks)
   add_test(NAME range-characterize.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/characterize.sh ${check}
             $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
             $<TARGET_FILE:range-estimate>)
   set_tests_properties(range-characterize.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
+  if(TEST wine.start)
+    set_tests_properties(range-characterize.${check} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
     set_property(TEST range-characterize.${check} APPEND PROPERTY ENVIRONMENT
                  "EMULATOR=${emulator_command}")
   endif()
 endforeach()
+if(TEST range-characterize.fake_gnuplot)
+  # Wine adds WINEPATH's folders to the PATH; Z: is the Unix root.
+  set_property(TEST range-characterize.fake_gnuplot APPEND PROPERTY ENVIRONMENT
+               "WINEPATH=Z:$<TARGET_FILE_DIR:fake_gnuplot>")
+endif()

@@ -12,6 +12,11 @@ u32stream=("${emulator[@]}" "$1")
 estimate=("${emulator[@]}" "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The Windows build's text-mode output (info's, range-estimate's) ends its
+# lines in CR LF; decode's is binary, as everywhere.
+crlf=0
+case "$1" in *.exe) crlf=1 ;; esac
+lf_lines() { if [ "$crlf" = 1 ]; then tr -d '\r'; else cat; fi; }
 
 failures=0
 check() {
@@ -20,7 +25,7 @@ check() {
   distinct=$(sed -E 's/.*--distinct ([0-9]+).*/\1/' <<<"$args")
   # shellcheck disable=SC2086
   "${u32stream[@]}" generate $args > "$work/stream"
-  "${u32stream[@]}" info < "$work/stream" > "$work/info"
+  "${u32stream[@]}" info < "$work/stream" | lf_lines > "$work/info"
   if ! grep -qx "distinct: $distinct" "$work/info" ||
      ! grep -qx "count: $count" "$work/info" ||
      ! grep -qx "reference equals distinct count: yes" "$work/info"; then
@@ -40,7 +45,7 @@ check() {
   fi
   # The estimate never exceeds the count nor falls below the distinct count.
   local out value
-  out=$("${estimate[@]}" < "$work/stream")
+  out=$("${estimate[@]}" < "$work/stream" | lf_lines)
   value=$(sed -nE 's/^Out: ([0-9]+)\.00$/\1/p' <<<"$out")
   if [ "$(sed -n 2p <<<"$out")" != "Correct: $distinct" ] ||
      [ -z "$value" ] || [ "$value" -gt "$count" ] || [ "$value" -lt "$distinct" ]; then

@@ -15,6 +15,7 @@
 #     --expect-bytes BYTES  expected standard output, written like --input
 #     --expect-regex REGEX  standard output, taken as one string, must match
 #     --crlf            expect CR LF line ends (text-mode output on Windows)
+#     --crlf-stderr     only on standard error (binary standard output)
 #     --error REGEX     standard error must be one line matching REGEX;
 #                       without it, standard error must be empty
 #   An argument of COMMAND written '' (two single quotes) is passed empty,
@@ -22,6 +23,7 @@
 set -euo pipefail
 
 input="" input_text="" expect_bytes="" expect_regex="" pipe=0 stdin_mode=file stdout_mode=capture status=0 expect="" crlf=0
+crlf_stderr=0
 error_pattern=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,7 +36,8 @@ while [ $# -gt 0 ]; do
     --stdout) stdout_mode=$2; shift 2 ;;
     --status) status=$2; shift 2 ;;
     --expect) expect=$2; shift 2 ;;
-    --crlf) crlf=1; shift ;;
+    --crlf) crlf=1; crlf_stderr=1; shift ;;
+    --crlf-stderr) crlf_stderr=1; shift ;;
     --error) error_pattern=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "run_case.sh: unknown option $1" >&2; exit 2 ;;
@@ -132,7 +135,7 @@ elif [ "$stdout_mode" = capture ]; then
   fi
 fi
 
-if [ "$crlf" = 1 ]; then
+if [ "$crlf_stderr" = 1 ]; then
   sed -i 's/\r$//' "$work/stderr"
 fi
 stderr_lines=$(wc -l < "$work/stderr")

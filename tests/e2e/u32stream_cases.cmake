@@ -1,6 +1,10 @@
 # End-to-end cases for u32stream; see ToolCase.cmake.
 set(three_values "03000000 05000000 07000000 05000000 02000000")
 
+# Wine takes the character device /dev/full for a terminal, which the
+# binary outputs refuse.
+set(full_is_a_terminal "Wine: /dev/full is a terminal")
+
 # encode
 u32stream_case(NAME encode ARGS encode INPUT_TEXT "5 7\n# a comment 9\n  5\n"
   EXPECT_BYTES "${three_values}")
@@ -31,21 +35,21 @@ u32stream_case(NAME encode_count_disagrees ARGS encode INPUT_TEXT "# count 3\n5\
   ERROR "'# count 3' on line 1, but the text holds 2 values$")
 u32stream_case(NAME encode_value_after_reference ARGS encode INPUT_TEXT "5\n# reference 1\n7\n" STATUS 1
   ERROR "line 3: a value after the '# reference' line \\(line 2\\)")
-u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1
+u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
   ERROR "cannot write standard output: No space left on device")
 
 # decode
-u32stream_case(NAME decode ARGS decode BOTH_WAYS INPUT "${three_values}"
+u32stream_case(NAME decode ARGS decode BOTH_WAYS INPUT "${three_values}" BINARY_STDOUT
   EXPECT "# count 3\n5\n7\n5\n# reference 2\n")
 u32stream_case(NAME decode_short_piped ARGS decode PIPE INPUT "03000000 05000000 07000000 05000000" STATUS 1
   ERROR "input ends before the reference, after all 3 values")
-u32stream_case(NAME decode_trailing_bytes ARGS decode INPUT "${three_values} 0102"
+u32stream_case(NAME decode_trailing_bytes ARGS decode INPUT "${three_values} 0102" BINARY_STDOUT
   EXPECT "# count 3\n5\n7\n5\n# reference 2\n"
   ERROR "warning: ignored 2 bytes after the reference$")
 u32stream_case(NAME decode_short ARGS decode INPUT "03000000 05000000 07" STATUS 1
   ERROR "input ends after 1 of 3 values and 1 of the 4 bytes of the next")
 u32stream_case(NAME decode_empty ARGS decode INPUT "" STATUS 1 ERROR "input is empty")
-u32stream_case(NAME decode_every_digit_count
+u32stream_case(NAME decode_every_digit_count BINARY_STDOUT
   ARGS decode INPUT "u32:11 u32:0 u32:9 u32:10 u32:99 u32:100 u32:65535 u32:999999999 u32:1000000000 u32:1234567890 u32:4294967294 u32:4294967295 u32:0"
   EXPECT "# count 11\n0\n9\n10\n99\n100\n65535\n999999999\n1000000000\n1234567890\n4294967294\n4294967295\n# reference 0\n")
 # A file too short for its count fails from its length, before any output.
@@ -53,7 +57,7 @@ u32stream_case(NAME decode_short_file_fails_at_the_count ARGS decode INPUT "ffff
   ERROR "input ends after 2 of 4294967295 values \\(expected at least 17179869188 bytes, found 12\\)$")
 u32stream_case(NAME decode_short_file_inside_reference ARGS decode INPUT "01000000 05000000 0700" STATUS 1
   ERROR "input ends after 2 of the 4 bytes of the reference")
-u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1
+u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
   ERROR "cannot write standard output: No space left on device")
 
 # generate: the bytes are fixed by the arguments, on every machine.
@@ -137,7 +141,7 @@ foreach(way IN ITEMS file pipe)
   u32stream_case(NAME encode_raw_one_byte_${way} ARGS encode --input raw ${pipe} INPUT "05" STATUS 1
     ERROR "raw input is 1 byte, not a whole number of 4-byte values \\(1 byte left over\\)$")
   u32stream_case(NAME encode_raw_full_output_${way} ARGS encode --input raw --reference 1 ${pipe}
-    INPUT "05000000" STDOUT full STATUS 1
+    INPUT "05000000" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
     ERROR "cannot write standard output: No space left on device")
 
   u32stream_case(NAME decode_raw_${way} ARGS decode --output raw ${pipe}
@@ -152,7 +156,7 @@ foreach(way IN ITEMS file pipe)
     INPUT "03000000 05000000 07000000 05000000" STATUS 1
     ERROR "input ends before the reference, after all 3 values")
   u32stream_case(NAME decode_raw_full_output_${way} ARGS decode --output raw ${pipe}
-    INPUT "${three_values}" STDOUT full STATUS 1
+    INPUT "${three_values}" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
     ERROR "cannot write standard output: No space left on device")
 
   u32stream_case(NAME info_check_right_${way} ARGS info --check ${pipe} INPUT "${three_values}"
@@ -350,7 +354,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
 endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.
-if(NOT WIN32 AND TARGET range-characterize)
+if(TARGET range-characterize)
   add_test(NAME u32stream.threaded_tools
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/threaded_tools.sh $<TARGET_FILE:u32stream>
                    $<TARGET_FILE:range-characterize>)
@@ -381,6 +385,9 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                               u32stream.endless_input u32stream.threaded_tools)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
+    endif()
+    if(TEST ${script_test} AND TEST wine.start)
+      set_tests_properties(${script_test} PROPERTIES FIXTURES_REQUIRED wine)
     endif()
   endforeach()
 endif()

@@ -28,7 +28,7 @@ done
 expect_failure "native configure without bash-completion" 'scripts/install-dependencies' \
   -S . -B "$work/native-bash-completion" -DRANGE_ESTIMATE_BASH_COMPLETION="$work/none"
 
-if command -v x86_64-w64-mingw32-g++ > /dev/null; then
+if command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
   status=0
   cmake -S "$source" -B "$work/mingw" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \

@@ -139,6 +139,10 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
                      {&json_file, &paths.json}})) {
     return exit_failure;
   }
+  // Where gnuplot's absence would show only once it is run, it is known now.
+  if (plot.is_open() && reported(find_gnuplot())) {
+    return exit_failure;
+  }
   std::vector<Cell> cells = plan_grid(options);
   Progress progress(grid_bytes(cells),
                     tool_platform::standard_error_is_terminal());

@@ -14,6 +14,7 @@
 #include "toolkit/output_writer.h"
 #include "toolkit/report.h"
 #include "toolkit/team.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
 
@@ -186,5 +187,8 @@ int run_decode() {
   // The largest pipe buffer: the reader is woken once a buffer, not once
   // every 64 KiB (docs/performance.md, "threads and tuned constants").
   estimate_platform::prepare_standard_output();
+  // Lines end in LF on Windows too: the text is the same file everywhere,
+  // and encode reads it back either way.
+  tool_platform::use_binary_standard_output();
   return run_with_start_memory("decode", [] { return decode_text(); });
 }
