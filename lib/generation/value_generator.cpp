@@ -19,53 +19,55 @@ constexpr std::uint64_t scale(std::uint32_t x, std::uint64_t range) {
 // Runs whose starts are worked out once, at most 256 KiB of them.
 constexpr std::uint32_t max_kept_runs = 1U << 16;
 
-}  // namespace
-
-Problem generate_options_problem(const GenerateOptions& options) {
+// What is wrong with `options`, or nullptr. The messages stay whole
+// literals: built into a Problem where they stand, they were stored as
+// overlapping pieces that the package's spelling check read as misspelt.
+const char* options_fault(const GenerateOptions& options) {
   if (options.minimum > options.maximum) {
-    return Problem("--min is greater than --max");
+    return "--min is greater than --max";
   }
   if (options.distinct > options.count) {
-    return Problem(
-        "--distinct is greater than --count: every distinct value must "
-        "appear at least once");
+    return "--distinct is greater than --count: every distinct value must "
+           "appear at least once";
   }
   if (options.distinct == 0 && options.count > 0) {
-    return Problem(
-        "--distinct is 0 but --count is not: values need at least one "
-        "distinct value");
+    return "--distinct is 0 but --count is not: values need at least one "
+           "distinct value";
   }
   const std::uint64_t width =
       std::uint64_t{options.maximum} - options.minimum + 1;
   if (options.distinct > width) {
-    return Problem(
-        "--distinct is greater than the number of values in [--min, "
-        "--max]");
+    return "--distinct is greater than the number of values in [--min, "
+           "--max]";
   }
   if (options.layout == Layout::outlier) {
     if (options.distinct < 2) {
-      return Problem(
-          "--layout outlier needs --distinct of at least 2: the far value "
-          "and at least one other");
+      return "--layout outlier needs --distinct of at least 2: the far value "
+             "and at least one other";
     }
     if (width < std::uint64_t{options.distinct} + 2) {
-      return Problem(
-          "--layout outlier needs at least --distinct + 2 values in "
-          "[--min, --max], so that a gap parts the far value from the "
-          "others");
+      return "--layout outlier needs at least --distinct + 2 values in "
+             "[--min, --max], so that a gap parts the far value from the "
+             "others";
     }
   }
   if (options.layout == Layout::clusters) {
     if (options.clusters < 1 || options.clusters > options.distinct) {
-      return Problem("--layout clusters:C needs C from 1 to --distinct");
+      return "--layout clusters:C needs C from 1 to --distinct";
     }
     if (width < std::uint64_t{options.distinct} + options.clusters - 1) {
-      return Problem(
-          "--layout clusters:C needs at least --distinct + C - 1 values "
-          "in [--min, --max], for a gap between each two runs");
+      return "--layout clusters:C needs at least --distinct + C - 1 values "
+             "in [--min, --max], for a gap between each two runs";
     }
   }
-  return {};
+  return nullptr;
+}
+
+}  // namespace
+
+Problem generate_options_problem(const GenerateOptions& options) {
+  const char* const fault = options_fault(options);
+  return fault != nullptr ? Problem(fault) : Problem();
 }
 
 std::string layout_name(const GenerateOptions& options) {
