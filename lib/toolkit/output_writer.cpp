@@ -3,12 +3,25 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "standard_streams/checked_write.h"
+#include "tool_platform.h"
 
 namespace {
+
+// Where an OutputFile started, for the signal handler; cut there only
+// while `cut_armed` is set.
+std::uint64_t cut_start = 0;
+volatile std::sig_atomic_t cut_armed = 0;
+
+void cut_on_signal() {
+  if (cut_armed != 0) {
+    (void)tool_platform::cut_standard_output(cut_start);
+  }
+}
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 constexpr std::size_t direct_size = buffer_size / 4;
@@ -77,3 +90,31 @@ int write_standard_output(std::string_view text) {
   const int error = checked_write(stdout, text.data(), text.size());
   return error != 0 ? error : checked_flush(stdout);
 }
+
+bool OutputFile::take() {
+  if (!tool_platform::standard_output_at_file_end(start_) ||
+      std::setvbuf(stdout, nullptr, _IONBF, 0) != 0) {
+    return false;
+  }
+  taken_ = true;
+  cut_start = start_;
+  cut_armed = 1;
+  tool_platform::clean_up_on_ending_signals(cut_on_signal);
+  return true;
+}
+
+int OutputFile::set(std::uint64_t offset,
+                    std::span<const unsigned char> bytes) const {
+  return tool_platform::write_standard_output_at(start_ + offset, bytes.data(),
+                                                 bytes.size());
+}
+
+void OutputFile::cut_back() {
+  if (taken_) {
+    cut_armed = 0;
+    // Nothing better to do if this fails: the failure is reported already.
+    (void)tool_platform::cut_standard_output(start_);
+  }
+}
+
+void OutputFile::keep() { cut_armed = 0; }

@@ -5,10 +5,12 @@
 
 #include "commands.h"
 #include "encode_held.h"
+#include "exit_status.h"
 #include "out_of_memory.h"
 #include "output_writer.h"
 #include "report.h"
 #include "stream_io/read_ahead.h"
+#include "stream_io/stream_output.h"
 #include "team.h"
 #include "text_parser.h"
 #include "tool_platform.h"
@@ -20,10 +22,33 @@ namespace {
 // woken less often (bench/u32stream.sh, case encode_reference).
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
-// Reads all of standard input into `values`; reports a problem, out of
-// memory too, saying whether the read blocks and the parsing or the values
-// held took it.
-bool read_values(TextParser& parser, const ValueStore& values) {
+// Where the values go as they are parsed when the stream is written as it
+// is made: after each block, out through `out`, and the store emptied.
+struct Streaming {
+  OutputWriter& out;
+  std::uint64_t written = 0;
+};
+
+// Writes out the values held and empties the store; false, the write
+// error reported, when writing failed.
+bool stream_held(ValueStore& values, Streaming& streaming) {
+  values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    write_fields(streaming.out, chunk);
+  });
+  streaming.written += values.size();
+  values = ValueStore();
+  if (streaming.out.failed()) {
+    finish_output(streaming.out.finish());
+    return false;
+  }
+  return true;
+}
+
+// Reads all of standard input into `values`, or through them into the
+// stream when `streaming` is given; reports a problem, out of memory too,
+// saying whether the read blocks and the parsing or the values held took
+// it.
+bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
   try {
     std::vector<unsigned char> blocks[2] = {
         std::vector<unsigned char>(block_size),
@@ -54,11 +79,20 @@ bool read_values(TextParser& parser, const ValueStore& values) {
         report("%s", parser.problem().c_str());
         return false;
       }
+      if (streaming != nullptr && !stream_held(values, *streaming)) {
+        return false;
+      }
       read = read_ahead ? ahead.take(next)
                         : estimate_platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
-    if (values.size() == 0) {
+    if (streaming != nullptr && streaming->written > 0) {
+      report(
+          "out of memory after %llu values, for the room to parse a %zu MiB "
+          "block of text",
+          static_cast<unsigned long long>(streaming->written),
+          block_size >> 20);
+    } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the blocks themselves.
       report(
@@ -79,17 +113,49 @@ bool read_values(TextParser& parser, const ValueStore& values) {
     report("%s", parser.problem().c_str());
     return false;
   }
-  return true;
+  // The last token ends with the text.
+  return streaming == nullptr || stream_held(values, *streaming);
+}
+
+// Writes the stream as the text is read, the count set at the end, into a
+// file that is cut back should anything fail.
+int stream_text(TextParser& parser, ValueStore& values, std::uint32_t reference,
+                OutputWriter& out, const OutputFile& file) {
+  tool_platform::use_binary_standard_output();
+  write_field(out, unknown_count);
+  Streaming streaming{out};
+  if (!read_values(parser, values, &streaming)) {
+    return exit_failure;
+  }
+  write_field(out, reference);
+  if (const int error = out.finish()) {
+    return finish_output(error);
+  }
+  return finish_output(
+      set_count(file, static_cast<std::uint32_t>(streaming.written)));
 }
 
 int encode_text(std::optional<std::uint32_t> reference) {
-  // The count comes first, so every value is held (4 bytes each) until the
-  // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
   // Had before the values and the count take the memory.
   OutputWriter out;
-  if (!read_values(parser, values)) {
+  // With the reference given, into a file written at its end, the values
+  // go out as they are read, in constant memory, and the count is set once
+  // they are all read; a failure cuts the file back to where it was.
+  OutputFile file;
+  if (reference && file.take()) {
+    const int status = stream_text(parser, values, *reference, out, file);
+    if (status == exit_success) {
+      file.keep();
+    } else {
+      file.cut_back();
+    }
+    return status;
+  }
+  // Else the count comes first, so every value is held (4 bytes each)
+  // until the input ends; nothing is written for bad input.
+  if (!read_values(parser, values, nullptr)) {
     return exit_failure;
   }
   if (!reference) {
