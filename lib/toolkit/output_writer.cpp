@@ -109,12 +109,11 @@ int OutputFile::set(std::uint64_t offset,
                                                  bytes.size());
 }
 
-void OutputFile::cut_back() {
-  if (taken_) {
-    cut_armed = 0;
+int OutputFile::settle(int status) {
+  cut_armed = 0;
+  if (taken_ && status != 0) {
     // Nothing better to do if this fails: the failure is reported already.
     (void)tool_platform::cut_standard_output(start_);
   }
+  return status;
 }
-
-void OutputFile::keep() { cut_armed = 0; }

@@ -71,7 +71,7 @@ void OutputWriter::write_formatted(std::size_t count, std::size_t longest,
 class OutputFile {
  public:
   // Whether standard output is such a file. If so, from then until
-  // keep() a failure or an ending signal cuts it back; and standard output
+  // settle() a failure or an ending signal cuts it back; and standard output
   // is unbuffered (an OutputWriter buffers), so that nothing the C library
   // holds reaches the file after a cut.
   bool take();
@@ -80,10 +80,10 @@ class OutputFile {
   // of the failure.
   [[nodiscard]] int set(std::uint64_t offset,
                         std::span<const unsigned char> bytes) const;
-  // The run failed: cuts the file back to where it started.
-  void cut_back();
-  // The output is whole: no signal cuts it any more.
-  void keep();
+  // Ends the run of exit status `status`: a failed one cuts the file back
+  // to where it started, and after a good one no signal cuts it any more.
+  // Returns `status`.
+  int settle(int status);
 
  private:
   bool taken_ = false;

@@ -345,6 +345,13 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
+# encode into a file written at its end: the same bytes as into a pipe, and
+# the file as it was after any failure.
+if(NOT WIN32)
+  add_test(NAME u32stream.encode_into_file
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/encode_into_file.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.encode_into_file PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.
 if(NOT WIN32 AND TARGET range-characterize)

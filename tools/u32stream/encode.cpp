@@ -145,13 +145,7 @@ int encode_text(std::optional<std::uint32_t> reference) {
   // they are all read; a failure cuts the file back to where it was.
   OutputFile file;
   if (reference && file.take()) {
-    const int status = stream_text(parser, values, *reference, out, file);
-    if (status == exit_success) {
-      file.keep();
-    } else {
-      file.cut_back();
-    }
-    return status;
+    return file.settle(stream_text(parser, values, *reference, out, file));
   }
   // Else the count comes first, so every value is held (4 bytes each)
   // until the input ends; nothing is written for bad input.
