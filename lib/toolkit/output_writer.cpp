@@ -2,8 +2,8 @@
 #include "output_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -12,13 +12,15 @@
 
 namespace {
 
-// Where an OutputFile started, for the signal handler; cut there only
-// while `cut_armed` is set.
+// Where an OutputFile started, for the signal handler, which any thread
+// may run: set once, before `cut_armed` (a lock-free atomic, safe there),
+// which says whether to cut.
 std::uint64_t cut_start = 0;
-volatile std::sig_atomic_t cut_armed = 0;
+std::atomic<bool> cut_armed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void cut_on_signal() {
-  if (cut_armed != 0) {
+  if (cut_armed.load()) {
     (void)tool_platform::cut_standard_output(cut_start);
   }
 }
@@ -98,7 +100,7 @@ bool OutputFile::take() {
   }
   taken_ = true;
   cut_start = start_;
-  cut_armed = 1;
+  cut_armed.store(true);
   tool_platform::clean_up_on_ending_signals(cut_on_signal);
   return true;
 }
@@ -110,7 +112,7 @@ int OutputFile::set(std::uint64_t offset,
 }
 
 int OutputFile::settle(int status) {
-  cut_armed = 0;
+  cut_armed.store(false);
   if (taken_ && status != 0) {
     // Nothing better to do if this fails: the failure is reported already.
     (void)tool_platform::cut_standard_output(start_);

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# encode_into_file.sh U32STREAM: encode into a regular file written at its
+# encode_into_file.sh U32STREAM [memory]: encode into a regular file written at its
 # end, where the values go out as they are read and the count is set last,
 # writes the same bytes as into a pipe, keeps what the file held before,
 # and on any failure (bad text early, midway or at the end, a write past
-# the file-size limit, a signal) leaves the file as it was.
+# the file-size limit, a signal, and with "memory" too little memory under
+# ulimit -v, natively only) leaves the file as it was.
 set -euo pipefail
 u32stream=$1
+memory=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
 # Long enough for several of encode's 16 MiB blocks, so that values have
 # gone out before the text ends.
-"$u32stream" generate --count 3000000 --distinct 1000000 --seed 7 > "$work/stream"
+"$u32stream" generate --count 2000000 --distinct 700000 --seed 7 > "$work/stream"
 "$u32stream" decode < "$work/stream" > "$work/referenced"
 head -n -1 "$work/referenced" > "$work/counted"
 grep -v '^#' "$work/referenced" > "$work/plain"
@@ -69,8 +71,8 @@ fi
 # Failing texts: a bad byte in the first line, one past the first blocks,
 # and a '# count' that the values disagree with, seen at the end.
 printf 'x\n' > "$work/bad_early"
-awk 'NR == 2500000 { print "12x" } { print }' "$work/counted" > "$work/bad_midway"
-{ echo "# count 3000001"; tail -n +2 "$work/counted"; } > "$work/bad_count"
+awk 'NR == 1900000 { print "12x" } { print }' "$work/counted" > "$work/bad_midway"
+{ echo "# count 2000001"; tail -n +2 "$work/counted"; } > "$work/bad_count"
 head -c 1001 "$work/raw" > "$work/bad_raw"
 # name|arguments|input|what it says
 while IFS='|' read -r name arguments input said; do
@@ -95,8 +97,8 @@ while IFS='|' read -r name arguments input said; do
   done
 done << 'EOF'
 bad text early|encode --reference 1|bad_early|line 1: 'x' is not a decimal number
-bad text midway|encode --reference 1|bad_midway|line 2500000: '12x' is not a decimal number
-'# count' disagreeing at the end|encode --reference 1|bad_count|'# count 3000001' on line 1, but the text holds 3000000 values
+bad text midway|encode --reference 1|bad_midway|line 1900000: '12x' is not a decimal number
+'# count' disagreeing at the end|encode --reference 1|bad_count|'# count 2000001' on line 1, but the text holds 2000000 values
 raw, a partial value at the end|encode --input raw --reference 1|bad_raw|raw input is 1001 bytes
 EOF
 # From a pipe the raw array's length is seen only at its end.
@@ -108,7 +110,7 @@ if [ "$status" != 1 ] || [ -s "$work/file" ] || ! grep -q "^u32stream: raw input
   failed=1
 fi
 
-# A write past the file-size limit (4 MiB, the stream being 12 MB) fails
+# A write past the file-size limit (4 MiB, the stream being 8 MB) fails
 # midway, and the file is cut back.
 status=0
 ( ulimit -f 4096; "$u32stream" encode --reference 1 < "$work/counted" > "$work/file" ) 2> "$work/err" || status=$?
@@ -119,12 +121,14 @@ if [ "$status" != 1 ] || [ -s "$work/file" ] || ! grep -q "^u32stream: " "$work/
 fi
 
 # Too little memory for encode's blocks: the file keeps its bytes.
-status=0
-{ printf 'HEAD'; ( ulimit -v 30000; MALLOC_ARENA_MAX=1 "$u32stream" encode --reference 1 < "$work/counted" ) 2> "$work/err" || status=$?; } > "$work/file"
-if [ "$status" != 1 ] || [ "$(cat "$work/file")" != HEAD ] || ! grep -q "^u32stream: out of memory" "$work/err"; then
-  echo "under 30000 KiB: status $status, $(wc -c < "$work/file") bytes in the file, said:"
-  cat "$work/err"
-  failed=1
+if [ "$memory" = memory ]; then
+  status=0
+  { printf 'HEAD'; ( ulimit -v 30000; MALLOC_ARENA_MAX=1 "$u32stream" encode --reference 1 < "$work/counted" ) 2> "$work/err" || status=$?; } > "$work/file"
+  if [ "$status" != 1 ] || [ "$(cat "$work/file")" != HEAD ] || ! grep -q "^u32stream: out of memory" "$work/err"; then
+    echo "under 30000 KiB: status $status, $(wc -c < "$work/file") bytes in the file, said:"
+    cat "$work/err"
+    failed=1
+  fi
 fi
 
 # Ended by a signal once values have gone out, while it waits for more
