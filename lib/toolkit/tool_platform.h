@@ -123,6 +123,11 @@ bool standard_output_at_file_end(std::uint64_t& start);
 // left where it is; 0 or the errno value of the failure.
 int write_standard_output_at(std::uint64_t offset, const void* bytes,
                              std::size_t size);
+// Reads the last `size` bytes of standard input when it is a regular file
+// (fewer when less is left from its position) into `bytes`, its position
+// left where it is; how many into `got`. 0 or the errno value of the
+// failure (EINVAL when standard input is no regular file).
+int read_standard_input_end(void* bytes, std::size_t size, std::size_t& got);
 // Cuts standard output's file to `length` bytes and sets its position
 // there; 0 or the errno value of the failure. Safe in a signal handler.
 int cut_standard_output(std::uint64_t length);

@@ -415,6 +415,32 @@ int write_standard_output_at(std::uint64_t offset, const void* bytes,
   return 0;
 }
 
+int read_standard_input_end(void* bytes, std::size_t size, std::size_t& got) {
+  got = 0;
+  struct stat file {};
+  const long long left = standard_input_bytes_left();
+  if (left < 0 || fstat(STDIN_FILENO, &file) != 0) {
+    return EINVAL;
+  }
+  const std::size_t want = left < static_cast<long long>(size)
+                               ? static_cast<std::size_t>(left)
+                               : size;
+  const off_t from = file.st_size - static_cast<off_t>(want);
+  auto* const into = static_cast<unsigned char*>(bytes);
+  while (got < want) {
+    const ssize_t read = pread(STDIN_FILENO, into + got, want - got,
+                               from + static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) {
+      continue;
+    }
+    if (read <= 0) {
+      return read < 0 ? errno : EIO;
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return 0;
+}
+
 int cut_standard_output(std::uint64_t length) {
   const auto at = static_cast<off_t>(length);
   if (ftruncate(STDOUT_FILENO, at) != 0 ||

@@ -252,6 +252,12 @@ int write_standard_output_at(std::uint64_t /*offset*/, const void* /*bytes*/,
   return ENOSYS;
 }
 
+int read_standard_input_end(void* /*bytes*/, std::size_t /*size*/,
+                            std::size_t& got) {
+  got = 0;
+  return ENOSYS;
+}
+
 int cut_standard_output(std::uint64_t /*length*/) { return ENOSYS; }
 
 }  // namespace tool_platform

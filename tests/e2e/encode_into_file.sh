@@ -20,6 +20,11 @@ head -n -1 "$work/referenced" > "$work/counted"
 grep -v '^#' "$work/referenced" > "$work/plain"
 printf '5\n7 9\n5\n' > "$work/small"
 : > "$work/empty"
+# The last line looked for: alone, without a line end, with blanks after,
+# and a number too large for a reference (an error either way).
+printf '# reference 5' > "$work/reference_alone"
+printf '5\n7\n# reference 2' > "$work/reference_unended"
+printf '5\n7\n# reference 2  \n' > "$work/reference_blanks"
 "$u32stream" decode --output raw < "$work/stream" > "$work/raw"
 
 # name|arguments|input: written into a file, then into a pipe, and compared.
@@ -49,6 +54,9 @@ plain numbers, reference given|encode --reference 12|plain
 plain numbers, counted|encode|plain
 a short text, reference given|encode --reference 2|small
 no values, reference given|encode --reference 0|empty
+only a reference line|encode|reference_alone
+a reference line without a line end|encode|reference_unended
+a reference line with blanks after|encode|reference_blanks
 raw, reference given|encode --input raw --reference 12|raw
 raw, counted|encode --input raw|raw
 EOF
@@ -74,6 +82,10 @@ printf 'x\n' > "$work/bad_early"
 awk 'NR == 1900000 { print "12x" } { print }' "$work/counted" > "$work/bad_midway"
 { echo "# count 2000001"; tail -n +2 "$work/counted"; } > "$work/bad_count"
 head -c 1001 "$work/raw" > "$work/bad_raw"
+# Ending with a '# reference' line, which is looked for first: the values
+# then go out as they are read too.
+awk 'NR == 1900000 { print "12x" } { print }' "$work/referenced" > "$work/bad_referenced"
+{ head -n -1 "$work/referenced"; echo "# reference 4"; tail -n 1 "$work/referenced"; } > "$work/two_references"
 # name|arguments|input|what it says
 while IFS='|' read -r name arguments input said; do
   [ -n "$name" ] || continue
@@ -99,6 +111,8 @@ done << 'EOF'
 bad text early|encode --reference 1|bad_early|line 1: 'x' is not a decimal number
 bad text midway|encode --reference 1|bad_midway|line 1900000: '12x' is not a decimal number
 '# count' disagreeing at the end|encode --reference 1|bad_count|'# count 2000001' on line 1, but the text holds 2000000 values
+bad text midway, ending with a reference line|encode|bad_referenced|line 1900000: '12x' is not a decimal number
+two reference lines at the end|encode|two_references|line 2000003: a second '# reference' line (the first is on line 2000002)
 raw, a partial value at the end|encode --input raw --reference 1|bad_raw|raw input is 1001 bytes
 EOF
 # From a pipe the raw array's length is seen only at its end.

@@ -1,6 +1,8 @@
 // u32stream encode: decimal numbers on standard input to a stream.
+#include <charconv>
 #include <new>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -117,17 +119,63 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
   return streaming == nullptr || stream_held(values, *streaming);
 }
 
+// The reference of the '# reference' line that ends a regular file's
+// text, read from its end before the text is: with it known, the values
+// can go out as they are read. Only the form decode writes is looked for
+// ("# reference R" on a line of its own, the text's last); the parser
+// still reads the line, and what it reads is what is written.
+std::optional<std::uint32_t> reference_at_end() {
+  constexpr std::string_view keyword = "# reference ";
+  char tail[64];
+  std::size_t got = 0;
+  if (tool_platform::read_standard_input_end(tail, sizeof tail, got) != 0) {
+    return std::nullopt;
+  }
+  std::string_view line(tail, got);
+  if (line.ends_with('\n')) {
+    line.remove_suffix(1);
+  }
+  const std::size_t line_end = line.rfind('\n');
+  if (line_end != std::string_view::npos) {
+    line.remove_prefix(line_end + 1);
+  } else if (got == sizeof tail) {
+    return std::nullopt;  // the line starts before the tail read
+  }
+  if (!line.starts_with(keyword)) {
+    return std::nullopt;
+  }
+  line.remove_prefix(keyword.size());
+  std::uint64_t value = 0;
+  const auto [end, error] =
+      std::from_chars(line.data(), line.data() + line.size(), value);
+  if (error != std::errc() || end != line.data() + line.size() ||
+      line.size() > 10 || value > UINT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 // Writes the stream as the text is read, the count set at the end, into a
-// file that is cut back should anything fail.
-int stream_text(TextParser& parser, ValueStore& values, std::uint32_t reference,
-                OutputWriter& out, const OutputFile& file) {
+// file that is cut back should anything fail. The reference is `given`, or
+// the text's '# reference' line.
+int stream_text(TextParser& parser, ValueStore& values,
+                std::optional<std::uint32_t> given, OutputWriter& out,
+                const OutputFile& file) {
   tool_platform::use_binary_standard_output();
   write_field(out, unknown_count);
   Streaming streaming{out};
   if (!read_values(parser, values, &streaming)) {
     return exit_failure;
   }
-  write_field(out, reference);
+  const std::optional<std::uint32_t> reference =
+      given ? given : parser.reference();
+  if (!reference) {
+    report(
+        "the text's last line, taken for a '# reference' line before the "
+        "text was read, was not read as one; give --reference");
+    return exit_failure;
+  }
+  write_field(out, *reference);
   if (const int error = out.finish()) {
     return finish_output(error);
   }
@@ -140,12 +188,13 @@ int encode_text(std::optional<std::uint32_t> reference) {
   TextParser parser(values);
   // Had before the values and the count take the memory.
   OutputWriter out;
-  // With the reference given, into a file written at its end, the values
-  // go out as they are read, in constant memory, and the count is set once
-  // they are all read; a failure cuts the file back to where it was.
+  // With the reference given or ending the text, into a file written at
+  // its end, the values go out as they are read, in constant memory, and
+  // the count is set once they are all read; a failure cuts the file back
+  // to where it was.
   OutputFile file;
-  if (reference && file.take()) {
-    return file.settle(stream_text(parser, values, *reference, out, file));
+  if ((reference || reference_at_end()) && file.take()) {
+    return file.settle(stream_text(parser, values, reference, out, file));
   }
   // Else the count comes first, so every value is held (4 bytes each)
   // until the input ends; nothing is written for bad input.
