@@ -24,7 +24,8 @@
 # encode is timed on decode's text less its reference line and on the same
 # numbers alone (a user's own data), counting once the text is read, into
 # /dev/null, where the values are held, and into a file (_file), where
-# with the reference given they are written as they are read;
+# with the reference given they are written as they are read, as they are
+# of decode's whole text (encode_decoded_file), its reference line last;
 # --large N adds plain numbers of N values, past the held counter's 2^27,
 # where the values fill the bitmap instead.
 #
@@ -99,6 +100,7 @@ declare -A commands=(
   [encode_counting]="$u32stream encode < $unreferenced"
   [encode_reference_file]="$u32stream encode --reference 1 < $unreferenced > $work/encoded.u32"
   [encode_counting_file]="$u32stream encode < $unreferenced > $work/encoded.u32"
+  [encode_decoded_file]="$u32stream encode < $text > $work/encoded.u32"
   [wc_plain]="wc -l < $plain"
   [encode_plain_reference]="$u32stream encode --reference 1 < $plain"
   [encode_plain_counting]="$u32stream encode < $plain"
@@ -111,7 +113,7 @@ declare -A commands=(
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
 order=(wc_text encode_reference encode_counting encode_reference_file
-       encode_counting_file wc_plain encode_plain_reference
+       encode_counting_file encode_decoded_file wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
        bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then

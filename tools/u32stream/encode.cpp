@@ -88,11 +88,12 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
                         : estimate_platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
-    if (streaming != nullptr && streaming->written > 0) {
+    if (streaming != nullptr && streaming->written + values.size() > 0) {
+      // Only a block's values are held: what ran out is the room to parse.
       report(
           "out of memory after %llu values, for the room to parse a %zu MiB "
           "block of text",
-          static_cast<unsigned long long>(streaming->written),
+          static_cast<unsigned long long>(streaming->written + values.size()),
           block_size >> 20);
     } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
