@@ -23,7 +23,10 @@
 #
 # encode is timed on decode's text less its reference line, from the file
 # and through a pipe (cat TEXT |, read as the pipe fills), and on the same
-# numbers alone (a user's own data), counting once the text is read;
+# numbers alone (a user's own data), counting once the text is read, into
+# /dev/null, where the values are held, and into a file (_file), where
+# with the reference given they are written as they are read, as they are
+# of decode's whole text (encode_decoded_file), its reference line last;
 # --large N adds plain numbers of N values, past the held counter's 2^27,
 # where the values fill the bitmap instead.
 #
@@ -97,6 +100,9 @@ declare -A commands=(
   [encode_reference]="$u32stream encode --reference 1 < $unreferenced"
   [encode_pipe_reference]="cat $unreferenced | $u32stream encode --reference 1"
   [encode_counting]="$u32stream encode < $unreferenced"
+  [encode_reference_file]="$u32stream encode --reference 1 < $unreferenced > $work/encoded.u32"
+  [encode_counting_file]="$u32stream encode < $unreferenced > $work/encoded.u32"
+  [encode_decoded_file]="$u32stream encode < $text > $work/encoded.u32"
   [wc_plain]="wc -l < $plain"
   [encode_plain_reference]="$u32stream encode --reference 1 < $plain"
   [encode_plain_counting]="$u32stream encode < $plain"
@@ -108,7 +114,8 @@ declare -A commands=(
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
 )
-order=(wc_text encode_reference encode_pipe_reference encode_counting wc_plain encode_plain_reference
+order=(wc_text encode_reference encode_pipe_reference encode_counting encode_reference_file
+       encode_counting_file encode_decoded_file wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
        bitmap_counter info generate)
 if [ "$large" -gt 0 ]; then
@@ -207,6 +214,7 @@ for s in 0 1 2; do
   echo "| case | figure | target |"
   echo "|---|---|---|"
   echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
+  echo "| encode --reference R into a file / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference_file]}" "${W[$s,wc_text]}") | at most $fast |"
   echo "| decode / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode]}" "${W[$s,wc_decoded]}") | at most $fast |"
   echo "| decode through a pipe / wc -l on the text it writes (wall) | $(ratio "${W[$s,decode_pipe]}" "${W[$s,wc_decoded]}") | |"
   echo "| info / one-thread bitmap counter (wall) | $(ratio "${W[$s,info]}" "${W[$s,bitmap_counter]}") | at most $slow |"
@@ -215,7 +223,7 @@ for s in 0 1 2; do
   if [ "$large" -gt 0 ]; then
     echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
   fi
-  for name in encode_reference encode_plain_counting decode decode_pipe info; do
+  for name in encode_reference encode_reference_file encode_plain_counting decode decode_pipe info; do
     echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $most |"
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $most |"

@@ -29,3 +29,9 @@ void write_fields(OutputWriter& out, std::span<const std::uint32_t> values) {
         });
   }
 }
+
+int set_count(const OutputFile& file, std::uint32_t count) {
+  unsigned char field[4];
+  stream_format::store_u32le(count, field);
+  return file.set(0, field);
+}

@@ -2,13 +2,28 @@
 #include "toolkit/output_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "standard_streams/checked_write.h"
+#include "toolkit/tool_platform.h"
 
 namespace {
+
+// Where an OutputFile started, for the signal handler, which any thread
+// may run: set once, before `cut_armed` (a lock-free atomic, safe there),
+// which says whether to cut.
+std::uint64_t cut_start = 0;
+std::atomic<bool> cut_armed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void cut_on_signal() {
+  if (cut_armed.load()) {
+    (void)tool_platform::cut_standard_output(cut_start);
+  }
+}
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 constexpr std::size_t direct_size = buffer_size / 4;
@@ -76,4 +91,31 @@ int OutputWriter::finish() {
 int write_standard_output(std::string_view text) {
   const int error = checked_write(stdout, text.data(), text.size());
   return error != 0 ? error : checked_flush(stdout);
+}
+
+bool OutputFile::take() {
+  if (!tool_platform::standard_output_at_file_end(start_) ||
+      std::setvbuf(stdout, nullptr, _IONBF, 0) != 0) {
+    return false;
+  }
+  taken_ = true;
+  cut_start = start_;
+  cut_armed.store(true);
+  tool_platform::clean_up_on_ending_signals(cut_on_signal);
+  return true;
+}
+
+int OutputFile::set(std::uint64_t offset,
+                    std::span<const unsigned char> bytes) const {
+  return tool_platform::write_standard_output_at(start_ + offset, bytes.data(),
+                                                 bytes.size());
+}
+
+int OutputFile::settle(int status) {
+  cut_armed.store(false);
+  if (taken_ && status != 0) {
+    // Nothing better to do if this fails: the failure is reported already.
+    (void)tool_platform::cut_standard_output(start_);
+  }
+  return status;
 }

@@ -63,6 +63,33 @@ void OutputWriter::write_formatted(std::size_t count, std::size_t longest,
   }
 }
 
+// Standard output when it is a regular file written at its end (see
+// tool_platform::standard_output_at_file_end): a stream goes out as it is
+// made, a field written before it was known is set once it is, and should
+// the run fail or be ended by a signal the file is cut back to where it
+// was, so that a failing run leaves it as it was.
+class OutputFile {
+ public:
+  // Whether standard output is such a file. If so, from then until
+  // settle() a failure or an ending signal cuts it back; and standard output
+  // is unbuffered (an OutputWriter buffers), so that nothing the C library
+  // holds reaches the file after a cut.
+  bool take();
+  // Writes `bytes` at `offset` bytes past where the output started, once
+  // what went before is out (OutputWriter::finish()); 0 or the errno value
+  // of the failure.
+  [[nodiscard]] int set(std::uint64_t offset,
+                        std::span<const unsigned char> bytes) const;
+  // Ends the run of exit status `status`: a failed one cuts the file back
+  // to where it started, and after a good one no signal cuts it any more.
+  // Returns `status`.
+  int settle(int status);
+
+ private:
+  bool taken_ = false;
+  std::uint64_t start_ = 0;
+};
+
 // Writes `text`, output made whole beforehand, on standard output and
 // flushes it; returns 0 or the errno value of the failure.
 int write_standard_output(std::string_view text);

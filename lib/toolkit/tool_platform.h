@@ -117,4 +117,24 @@ int start_thread(Thread& thread, std::size_t stack_bytes, void (*work)(void*),
 // Waits until a started thread's work has returned, and frees its stack.
 void join_thread(Thread& thread);
 
+// --- Standard output as a file written in place ---------------------------
+
+// Whether standard output is a regular file open for writing, not for
+// appending, whose position is at its end (a new or emptied file, or one
+// written on from its end): a stream can then be written as it is made and
+// cut off again. Its position, where the writing starts, into `start`.
+bool standard_output_at_file_end(std::uint64_t& start);
+// Writes all of `bytes` at `offset` of standard output's file, its position
+// left where it is; 0 or the errno value of the failure.
+int write_standard_output_at(std::uint64_t offset, const void* bytes,
+                             std::size_t size);
+// Reads the last `size` bytes of standard input when it is a regular file
+// (fewer when less is left from its position) into `bytes`, its position
+// left where it is; how many into `got`. 0 or the errno value of the
+// failure (EINVAL when standard input is no regular file).
+int read_standard_input_end(void* bytes, std::size_t size, std::size_t& got);
+// Cuts standard output's file to `length` bytes and sets its position
+// there; 0 or the errno value of the failure. Safe in a signal handler.
+int cut_standard_output(std::uint64_t length);
+
 }  // namespace tool_platform

@@ -403,4 +403,79 @@ void join_thread(Thread& thread) {
   thread.stack = nullptr;
 }
 
+// --- Standard output as a file written in place ---------------------------
+
+bool standard_output_at_file_end(std::uint64_t& start) {
+  struct stat file {};
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode) ||
+      flags == -1 || (flags & O_APPEND) != 0 ||
+      (flags & O_ACCMODE) == O_RDONLY) {
+    return false;
+  }
+  const off_t position = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  if (position < 0 || position != file.st_size) {
+    return false;
+  }
+  start = static_cast<std::uint64_t>(position);
+  return true;
+}
+
+int write_standard_output_at(std::uint64_t offset, const void* bytes,
+                             std::size_t size) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t written =
+        pwrite(STDOUT_FILENO, next, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    if (written == 0) {
+      return EIO;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return 0;
+}
+
+int read_standard_input_end(void* bytes, std::size_t size, std::size_t& got) {
+  got = 0;
+  struct stat file {};
+  const long long left = standard_input_bytes_left();
+  if (left < 0 || fstat(STDIN_FILENO, &file) != 0) {
+    return EINVAL;
+  }
+  const std::size_t want = left < static_cast<long long>(size)
+                               ? static_cast<std::size_t>(left)
+                               : size;
+  const off_t from = file.st_size - static_cast<off_t>(want);
+  auto* const into = static_cast<unsigned char*>(bytes);
+  while (got < want) {
+    const ssize_t read = pread(STDIN_FILENO, into + got, want - got,
+                               from + static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) {
+      continue;
+    }
+    if (read <= 0) {
+      return read < 0 ? errno : EIO;
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return 0;
+}
+
+int cut_standard_output(std::uint64_t length) {
+  const auto at = static_cast<off_t>(length);
+  if (ftruncate(STDOUT_FILENO, at) != 0 ||
+      lseek(STDOUT_FILENO, at, SEEK_SET) < 0) {
+    return errno;
+  }
+  return 0;
+}
+
 }  // namespace tool_platform

@@ -261,4 +261,23 @@ void join_thread(Thread& thread) {
   thread.handle = 0;
 }
 
+// --- Standard output as a file written in place ---------------------------
+
+// Not done here: standard output's values are held until the stream is
+// whole, as into a pipe.
+bool standard_output_at_file_end(std::uint64_t& /*start*/) { return false; }
+
+int write_standard_output_at(std::uint64_t /*offset*/, const void* /*bytes*/,
+                             std::size_t /*size*/) {
+  return ENOSYS;
+}
+
+int read_standard_input_end(void* /*bytes*/, std::size_t /*size*/,
+                            std::size_t& got) {
+  got = 0;
+  return ENOSYS;
+}
+
+int cut_standard_output(std::uint64_t /*length*/) { return ENOSYS; }
+
 }  // namespace tool_platform

@@ -74,7 +74,8 @@ expect decode_piped "out of memory holding the values of a stream read from a pi
 
 # Raw arrays: from a file, a 100 MB array is encoded with its reference
 # given, and its stream decoded, straight through within 32 MiB of address
-# space; from a pipe, or to be counted, the values are held and do not fit.
+# space; from a pipe into a pipe, or to be counted, the values are held and
+# do not fit.
 "$u32stream" generate --count 25000000 --distinct 1000 > "$work/raw_stream"
 "$u32stream" decode --output raw < "$work/raw_stream" > "$work/raw"
 for row in "encode --input raw --reference 1000|raw|raw_stream" \
@@ -90,7 +91,13 @@ held="out of memory holding [0-9]* values (4 bytes each): encode holds them"
 expect_under 32768 "encode --input raw, counting" "$held" \
   "$u32stream" encode --input raw < "$work/raw"
 expect_under 32768 "encode --input raw, piped" "$held" \
-  bash -c "cat '$work/raw' | '$u32stream' encode --input raw --reference 1"
+  bash -c "set -o pipefail; cat '$work/raw' | '$u32stream' encode --input raw --reference 1 | cat"
+# From a pipe into a file written at its end the values go straight
+# through, the count set at the end.
+if ! cat "$work/raw" | ( limited 32768; "$u32stream" encode --input raw --reference 1000 ) \
+     > "$work/out" 2> "$work/err" || ! cmp -s "$work/out" "$work/raw_stream"; then
+  echo "encode --input raw --reference of a pipe into a file under 32 MiB: $(cat "$work/err")"; failed=1
+fi
 expect_under 32768 "decode --output raw, piped" \
   "out of memory holding the values of a stream read from a pipe .*(decode --output raw < FILE)" \
   bash -c "cat '$work/raw_stream' | '$u32stream' decode --output raw"

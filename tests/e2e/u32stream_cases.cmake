@@ -352,6 +352,19 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/early_error.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.early_error PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
+# encode into a file written at its end: the same bytes as into a pipe, and
+# the file as it was after any failure.
+# Under ulimit -v natively only, as memory_limit.sh.
+if(NOT WIN32)
+  set(encode_memory_limit "")
+  if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    set(encode_memory_limit memory)
+  endif()
+  add_test(NAME u32stream.encode_into_file
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/encode_into_file.sh $<TARGET_FILE:u32stream>
+                   ${encode_memory_limit})
+  set_tests_properties(u32stream.encode_into_file PROPERTIES TIMEOUT 300 LABELS e2e)
+endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.
 if(TARGET range-characterize)

@@ -1,12 +1,16 @@
 // u32stream encode: decimal numbers on standard input to a stream.
+#include <charconv>
 #include <new>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
 #include "encode_held.h"
 #include "out_of_memory.h"
+#include "standard_streams/exit_status.h"
 #include "stream_io/read_ahead.h"
+#include "stream_io/stream_output.h"
 #include "text_codec/text_parser.h"
 #include "text_codec/value_store.h"
 #include "toolkit/output_writer.h"
@@ -20,10 +24,33 @@ namespace {
 // woken less often (bench/u32stream.sh, case encode_reference).
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
-// Reads all of standard input into `values`; reports a problem, out of
-// memory too, saying whether the read blocks and the parsing or the values
-// held took it.
-bool read_values(TextParser& parser, const ValueStore& values) {
+// Where the values go as they are parsed when the stream is written as it
+// is made: after each block, out through `out`, and the store emptied.
+struct Streaming {
+  OutputWriter& out;
+  std::uint64_t written = 0;
+};
+
+// Writes out the values held and empties the store; false, the write
+// error reported, when writing failed.
+bool stream_held(ValueStore& values, Streaming& streaming) {
+  values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    write_fields(streaming.out, chunk);
+  });
+  streaming.written += values.size();
+  values = ValueStore();
+  if (streaming.out.failed()) {
+    finish_output(streaming.out.finish());
+    return false;
+  }
+  return true;
+}
+
+// Reads all of standard input into `values`, or through them into the
+// stream when `streaming` is given; reports a problem, out of memory too,
+// saying whether the read blocks and the parsing or the values held took
+// it.
+bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
   try {
     std::vector<unsigned char> blocks[2] = {
         std::vector<unsigned char>(block_size),
@@ -55,11 +82,21 @@ bool read_values(TextParser& parser, const ValueStore& values) {
         report("%s", problem.text().c_str());
         return false;
       }
+      if (streaming != nullptr && !stream_held(values, *streaming)) {
+        return false;
+      }
       read = read_ahead ? ahead.take(next)
                         : estimate_platform::read_standard_input(next);
     }
   } catch (const std::bad_alloc&) {
-    if (values.size() == 0) {
+    if (streaming != nullptr && streaming->written + values.size() > 0) {
+      // Only a block's values are held: what ran out is the room to parse.
+      report(
+          "out of memory after %llu values, for the room to parse a %zu MiB "
+          "block of text",
+          static_cast<unsigned long long>(streaming->written + values.size()),
+          block_size >> 20);
+    } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the blocks themselves.
       report(
@@ -80,17 +117,90 @@ bool read_values(TextParser& parser, const ValueStore& values) {
     report("%s", problem.text().c_str());
     return false;
   }
-  return true;
+  // The last token ends with the text.
+  return streaming == nullptr || stream_held(values, *streaming);
+}
+
+// The reference of the '# reference' line that ends a regular file's
+// text, read from its end before the text is: with it known, the values
+// can go out as they are read. Only the form decode writes is looked for
+// ("# reference R" on a line of its own, the text's last); the parser
+// still reads the line, and what it reads is what is written.
+std::optional<std::uint32_t> reference_at_end() {
+  constexpr std::string_view keyword = "# reference ";
+  char tail[64];
+  std::size_t got = 0;
+  if (tool_platform::read_standard_input_end(tail, sizeof tail, got) != 0) {
+    return std::nullopt;
+  }
+  std::string_view line(tail, got);
+  if (line.ends_with('\n')) {
+    line.remove_suffix(1);
+  }
+  const std::size_t line_end = line.rfind('\n');
+  if (line_end != std::string_view::npos) {
+    line.remove_prefix(line_end + 1);
+  } else if (got == sizeof tail) {
+    return std::nullopt;  // the line starts before the tail read
+  }
+  if (!line.starts_with(keyword)) {
+    return std::nullopt;
+  }
+  line.remove_prefix(keyword.size());
+  std::uint64_t value = 0;
+  const auto [end, error] =
+      std::from_chars(line.data(), line.data() + line.size(), value);
+  if (error != std::errc() || end != line.data() + line.size() ||
+      line.size() > 10 || value > UINT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// Writes the stream as the text is read, the count set at the end, into a
+// file that is cut back should anything fail. The reference is `given`, or
+// the text's '# reference' line.
+int stream_text(TextParser& parser, ValueStore& values,
+                std::optional<std::uint32_t> given, OutputWriter& out,
+                const OutputFile& file) {
+  tool_platform::use_binary_standard_output();
+  write_field(out, unknown_count);
+  Streaming streaming{out};
+  if (!read_values(parser, values, &streaming)) {
+    return exit_failure;
+  }
+  const std::optional<std::uint32_t> reference =
+      given ? given : parser.reference();
+  if (!reference) {
+    report(
+        "the text's last line, taken for a '# reference' line before the "
+        "text was read, was not read as one; give --reference");
+    return exit_failure;
+  }
+  write_field(out, *reference);
+  if (const int error = out.finish()) {
+    return finish_output(error);
+  }
+  return finish_output(
+      set_count(file, static_cast<std::uint32_t>(streaming.written)));
 }
 
 int encode_text(std::optional<std::uint32_t> reference) {
-  // The count comes first, so every value is held (4 bytes each) until the
-  // input ends; nothing is written for bad input.
   ValueStore values;
   TextParser parser(values);
   // Had before the values and the count take the memory.
   OutputWriter out;
-  if (!read_values(parser, values)) {
+  // With the reference given or ending the text, into a file written at
+  // its end, the values go out as they are read, in constant memory, and
+  // the count is set once they are all read; a failure cuts the file back
+  // to where it was.
+  OutputFile file;
+  if ((reference || reference_at_end()) && file.take()) {
+    return file.settle(stream_text(parser, values, reference, out, file));
+  }
+  // Else the count comes first, so every value is held (4 bytes each)
+  // until the input ends; nothing is written for bad input.
+  if (!read_values(parser, values, nullptr)) {
     return exit_failure;
   }
   if (!reference) {

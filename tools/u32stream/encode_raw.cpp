@@ -10,6 +10,7 @@
 #include "out_of_memory.h"
 #include "raw_codec/raw_values.h"
 #include "src/platform.h"
+#include "standard_streams/exit_status.h"
 #include "stream_io/stream_output.h"
 #include "text_codec/value_store.h"
 #include "toolkit/output_writer.h"
@@ -19,17 +20,21 @@
 namespace {
 
 // A file's length gives the count before any value is read, so with the
-// reference given its values go straight through, in constant memory. Only
-// a file that changes while it is read can leave part of a stream written.
-int stream_file(RawValueReader& reader, std::uint32_t count,
-                std::uint32_t reference, OutputWriter& out) {
-  write_field(out, count);
+// reference given its values go straight through, in constant memory.
+// Into a file written at its end they go straight through from a pipe too,
+// the count set once the input ends (`count` empty). Only a file that
+// changes while it is read can leave part of a stream written, and only
+// where the output is not such a file, which is cut back on failure.
+int stream_values(RawValueReader& reader, std::optional<std::uint32_t> count,
+                  std::uint32_t reference, OutputWriter& out,
+                  const OutputFile* file) {
+  write_field(out, count.value_or(unknown_count));
   std::uint64_t read = 0;
   std::span<const std::uint32_t> values;
   Problem problem;
   while (!(problem = reader.next(values)) && !values.empty() && !out.failed()) {
     read += values.size();
-    if (read > count) {
+    if (count && read > *count) {
       break;
     }
     write_fields(out, values);
@@ -38,16 +43,21 @@ int stream_file(RawValueReader& reader, std::uint32_t count,
     report("%s", problem.text().c_str());
     return exit_failure;
   }
-  if (read != count && !out.failed()) {
+  if (count && read != *count && !out.failed()) {
     report(
         "raw input changed while it was read: its length was %llu values, "
         "but %s%llu were read",
-        static_cast<unsigned long long>(count), read > count ? "over " : "",
-        static_cast<unsigned long long>(read > count ? count : read));
+        static_cast<unsigned long long>(*count), read > *count ? "over " : "",
+        static_cast<unsigned long long>(read > *count ? *count : read));
     return exit_failure;
   }
   write_field(out, reference);
-  return finish_output(out.finish());
+  const int error = out.finish();
+  if (error != 0 || count) {
+    return finish_output(error);
+  }
+  // The reader stops past the most values a stream holds.
+  return finish_output(set_count(*file, static_cast<std::uint32_t>(read)));
 }
 
 int encode_raw(std::optional<std::uint32_t> reference) {
@@ -56,21 +66,27 @@ int encode_raw(std::optional<std::uint32_t> reference) {
   RawValueReader reader(input);
   OutputWriter out;
   tool_platform::use_binary_standard_output();
+  std::optional<std::uint32_t> count;
   if (file_bytes >= 0) {
     const auto length = static_cast<std::uint64_t>(file_bytes);
     if (const Problem problem = raw_values::check_length(length)) {
       report("%s", problem.text().c_str());
       return exit_failure;
     }
-    if (reference) {
-      return stream_file(reader, static_cast<std::uint32_t>(length / 4),
-                         *reference, out);
+    count = static_cast<std::uint32_t>(length / 4);
+  }
+  if (reference) {
+    OutputFile file;
+    const bool taken = file.take();
+    if (count || taken) {
+      return file.settle(stream_values(reader, count, *reference, out,
+                                       taken ? &file : nullptr));
     }
   }
 
-  // From a pipe the count comes only with the end of the input, and
-  // counting the distinct values wants them all: every value is held (4
-  // bytes each) until then, and nothing is written for bad input.
+  // From a pipe into a pipe the count comes only with the end of the
+  // input, and counting the distinct values wants them all: every value is
+  // held (4 bytes each) until then, and nothing is written for bad input.
   ValueStore values;
   std::span<const std::uint32_t> block;
   Problem problem;
