@@ -160,7 +160,8 @@ written=$(wc -c < "$work/file")
 kill -TERM "$encoder"
 status=0
 wait "$encoder" || status=$?
-kill "$feeder"
+# The feeder may be gone already: its cat meets the fifo's closed end.
+kill "$feeder" 2> /dev/null || true
 wait "$feeder" 2> /dev/null || true
 if [ "$written" -le 4 ] || [ "$status" != 143 ] || [ "$(cat "$work/file")" != HEAD ]; then
   echo "ended by a signal: $written bytes written, status $status, $(wc -c < "$work/file") bytes left in the file"
