@@ -94,7 +94,7 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       report(
           "out of memory after %llu values, for the room to parse a %zu MiB "
           "block of text",
-          static_cast<unsigned long long>(streaming->written + values.size()),
+          static_cast<unsigned long long>(streaming->written) + values.size(),
           block_size >> 20);
     } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
