@@ -32,7 +32,8 @@
 // first written by the team's threads in parallel, each huge page by one
 // thread, so that no page is read before it is written (which would map
 // the shared zero page, then copy it) and no thread waits on another's
-// fault.
+// fault. Since the side thread runs team jobs while the caller waits for
+// it, a counter is not fed from within a part of a team job.
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
