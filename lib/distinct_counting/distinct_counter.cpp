@@ -34,11 +34,18 @@ constexpr std::size_t marking_capacity = std::size_t{1} << 22;
 // for value_regions::mark to have its prefetches in flight.
 constexpr std::size_t slice_run = 64;
 
-// The bitmap's pages are written first in parts of a huge page, so that
-// no two threads fault the same one; each small page of it is written,
-// so that none is read first where huge pages are off.
+// Scratch is written first in parts of a huge page, so that no two threads
+// fault the same one; each small page of it is written, so that none is
+// read first where huge pages are off.
 constexpr std::size_t fault_part_bytes = std::size_t{2} << 20;
 constexpr std::size_t small_page_bytes = 4096;
+
+// A byte written in each small page of `pages`.
+void write_each_page(std::span<unsigned char> pages) {
+  for (std::size_t at = 0; at < pages.size(); at += small_page_bytes) {
+    static_cast<volatile unsigned char*>(pages.data())[at] = 0;
+  }
+}
 
 // Writes `pages` on up to `threads` of the team, before any is used.
 void write_pages(std::span<unsigned char> pages, unsigned threads) {
@@ -48,11 +55,8 @@ void write_pages(std::span<unsigned char> pages, unsigned threads) {
       parts,
       [pages](unsigned part) {
         const std::size_t begin = std::size_t{part} * fault_part_bytes;
-        const std::size_t end =
-            std::min(pages.size(), begin + fault_part_bytes);
-        for (std::size_t at = begin; at < end; at += small_page_bytes) {
-          static_cast<volatile unsigned char*>(pages.data())[at] = 0;
-        }
+        write_each_page(pages.subspan(
+            begin, std::min(pages.size() - begin, fault_part_bytes)));
       },
       threads);
 }
@@ -74,7 +78,7 @@ DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
                       Team::shared().threads())),
       hold_limit_(std::min(hold_limit, held_maximum)),
       marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
-          std::size_t{4} * parts_, value_regions::count()))),
+          std::size_t{4} * parts_, regions()))),
       part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
@@ -187,7 +191,6 @@ void DistinctCounter::prepare() {
       LowHalves::bytes_for(expected_) <= bitmap_bytes) {
     halves_ = std::make_unique<LowHalves>(expected_);
     write_pages(halves_->pages(), parts_);
-    shift_ = 24;
   } else {
     prepare_bitmap();
   }
@@ -225,12 +228,17 @@ void DistinctCounter::prepare_bitmap() {
     throw std::bad_alloc();
   }
   bitmap_ = reinterpret_cast<std::uint64_t*>(pages);
-  write_pages({pages, bitmap_bytes}, parts_);
+  region_written_.assign(regions(), 0);
 }
 
 void DistinctCounter::spill() {
   wait_for_marker();
   prepare_bitmap();
+  // Every bucket is marked: the whole bitmap written first, a huge page a
+  // part.
+  write_pages({reinterpret_cast<unsigned char*>(bitmap_), bitmap_bytes},
+              parts_);
+  region_written_.assign(regions(), 1);
   // A bucket's bitmap is the bitmap's words for the values of that bucket.
   const LowHalves& halves = *halves_;
   std::uint64_t* const bitmap = bitmap_;
@@ -355,9 +363,15 @@ void DistinctCounter::mark_part(unsigned part) {
                                                grouped + starts[region + 1]);
       if (halves_ != nullptr) {
         halves_->append(run);
-      } else {
-        const std::size_t words = (std::size_t{1} << shift_) / 64;
-        added += value_regions::mark(bitmap_ + region * words, run, words);
+      } else if (!run.empty()) {
+        constexpr std::size_t words = (std::size_t{1} << shift_) / 64;
+        std::uint64_t* const region_words = bitmap_ + region * words;
+        if (region_written_[region] == 0) {
+          write_each_page({reinterpret_cast<unsigned char*>(region_words),
+                           words * sizeof(std::uint64_t)});
+          region_written_[region] = 1;
+        }
+        added += value_regions::mark(region_words, run, words);
       }
     }
   }

@@ -29,11 +29,11 @@
 // one thread, a full block is marked
 // on a side thread's team job while the caller fills the next, so that
 // reading the values and marking them overlap; the bitmap's pages are
-// first written by the team's threads in parallel, each huge page by one
-// thread, so that no page is read before it is written (which would map
-// the shared zero page, then copy it) and no thread waits on another's
-// fault. Since the side thread runs team jobs while the caller waits for
-// it, a counter is not fed from within a part of a team job.
+// written first, each region's huge page by the one thread that marks it,
+// so that no page is read before it is written (which would map the
+// shared zero page, then copy it) and no thread waits on another's fault. Since
+// the side thread runs team jobs while the caller waits for it, a counter is
+// not fed from within a part of a team job.
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
@@ -143,13 +143,18 @@ class DistinctCounter {
   // the slice's start), and each slice's scatter buffer: had with the
   // bitmap.
   unsigned slices_ = 1;
-  // The regions the block is grouped in: value_regions' for the bitmap;
-  // for the low halves 256, whose 256 scatter lines and whose 256 buckets'
-  // last lines each take 16 KiB, both within a core's first-level cache.
-  unsigned shift_ = value_regions::shift();
-  [[nodiscard]] std::size_t regions() const {
+  // The blocks are grouped in 256 regions of 2^24 values: a region's part
+  // of the bitmap is one 2 MiB huge page, which only the part owning the
+  // region faults; the 256 scatter lines of the grouping and a region's
+  // 256 buckets' last lines each take 16 KiB, within a core's first-level
+  // cache.
+  static constexpr unsigned shift_ = 24;
+  static constexpr std::size_t regions() {
     return std::size_t{1} << (32 - shift_);
   }
+  // Whether each region's part of the bitmap has been written yet: by the
+  // part that owns it, before its first value is marked.
+  std::vector<std::uint8_t> region_written_;
   std::vector<std::uint32_t> grouped_;
   std::vector<std::uint32_t> region_starts_;
   std::vector<value_regions::ScatterBuffer> scatter_by_slice_;

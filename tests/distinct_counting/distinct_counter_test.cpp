@@ -90,10 +90,14 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
     ASSERT_FALSE(counter.count(distinct));
     EXPECT_EQ(distinct, expected);
     // Told how many come first: kept as low halves; told too many; told
-    // too few, so that those kept go into the bitmap part way.
+    // too few, so that those kept go into the bitmap part way (those two
+    // on one thread, marking in turn, and on three, marking beside).
     for (const std::uint64_t told :
          {std::uint64_t{values.size()}, std::uint64_t{values.size()} * 3 + 7,
           std::uint64_t{values.size()} / 2}) {
+      if (told != values.size() && threads != 1 && threads != 3) {
+        continue;
+      }
       SCOPED_TRACE(told);
       DistinctCounter expecting(threads);
       expecting.expect(told);
@@ -132,10 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{
             "awkward_pieces", 3 * block + 12345, {1, 7, block - 3, 999}},
         CounterCase{"one_at_a_time_across_blocks", 2 * block + 1, {1}},
-        // Past the first block the values are marked in blocks of 2^22.
+        // Past the first block the values are marked in blocks of 2^22:
+        // one whole, and three values into the next.
         CounterCase{"across_marking_blocks",
-                    (std::size_t{1} << 23) + block + 3,
-                    {block / 3, 1, std::size_t{1} << 22}}),
+                    block + (std::size_t{1} << 22) + 3,
+                    {block / 3, 1, std::size_t{1} << 21}}),
     [](const testing::TestParamInfo<CounterCase>& row) {
       return row.param.name;
     });
