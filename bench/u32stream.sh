@@ -210,7 +210,7 @@ for s in 0 1 2; do
   [ "$s" = 2 ] && continue
   echo
   # The counting and CPU-time targets are set for every CPU only.
-  if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5"; else fast=4 slow=0.7 most=""; fi
+  if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5" counter_cpu="at most 1.3"; else fast=4 slow=0.6 most="" counter_cpu=""; fi
   echo "| case | figure | target |"
   echo "|---|---|---|"
   echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
@@ -226,7 +226,7 @@ for s in 0 1 2; do
   for name in encode_reference encode_reference_file encode_plain_counting decode decode_pipe info; do
     echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $most |"
   done
-  echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $most |"
+  echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $counter_cpu |"
   echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"
   echo "| peak MiB of info | $(mib "${R[$s,info]}") | at most 640 |"
 done

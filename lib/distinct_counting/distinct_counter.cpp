@@ -22,14 +22,44 @@ constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 // pass over that table for every group counted.
 constexpr std::size_t gather_capacity = std::size_t{1} << 16;
 
+// Values marked a block at a time once past the first block: the block
+// being filled, the one being marked and its grouped copy take 48 MiB, a
+// tenth of the scratch the values are counted in, and make the team's jobs
+// few (two a block), so that a thread held up by another process holds
+// the others up rarely. The grouping reads and writes them in order; they
+// need not stay in cache.
+constexpr std::size_t marking_capacity = std::size_t{1} << 22;
+
 // Each slice's run of a region holds this many values on average: enough
 // for value_regions::mark to have its prefetches in flight.
 constexpr std::size_t slice_run = 64;
 
-// Threads that fill the bitmap at once: past these the memory, not the
-// cores, sets the pace (docs/performance.md, "threads and tuned
-// constants").
-constexpr unsigned bitmap_threads = 8;
+// Scratch is written first in parts of a huge page, so that no two threads
+// fault the same one; each small page of it is written, so that none is
+// read first where huge pages are off.
+constexpr std::size_t fault_part_bytes = std::size_t{2} << 20;
+constexpr std::size_t small_page_bytes = 4096;
+
+// A byte written in each small page of `pages`.
+void write_each_page(std::span<unsigned char> pages) {
+  for (std::size_t at = 0; at < pages.size(); at += small_page_bytes) {
+    static_cast<volatile unsigned char*>(pages.data())[at] = 0;
+  }
+}
+
+// Writes `pages` on up to `threads` of the team, before any is used.
+void write_pages(std::span<unsigned char> pages, unsigned threads) {
+  const auto parts = static_cast<unsigned>(
+      (pages.size() + fault_part_bytes - 1) / fault_part_bytes);
+  Team::shared().run(
+      parts,
+      [pages](unsigned part) {
+        const std::size_t begin = std::size_t{part} * fault_part_bytes;
+        write_each_page(pages.subspan(
+            begin, std::min(pages.size() - begin, fault_part_bytes)));
+      },
+      threads);
+}
 
 }  // namespace
 
@@ -44,13 +74,15 @@ std::size_t DistinctCounter::block_capacity() {
 // a time, so that a thread held up (by another process on its CPU) leaves
 // its share to the others.
 DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
-    : parts_(parts == 0 ? Team::shared().size() : parts),
+    : parts_(std::min(parts == 0 ? Team::shared().size() : parts,
+                      Team::shared().threads())),
       hold_limit_(std::min(hold_limit, held_maximum)),
       marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
-          std::size_t{4} * Team::shared().threads(), value_regions::count()))),
+          std::size_t{4} * parts_, regions()))),
       part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
+  stop_marker();
   tool_platform::release_pages(bitmap_, bitmap_bytes);
 }
 
@@ -127,37 +159,181 @@ void DistinctCounter::put_encoded(const unsigned char* bytes,
 }
 
 void DistinctCounter::mark_block() {
-  if (bitmap_ == nullptr) {
-    bitmap_ = static_cast<std::uint64_t*>(
-        tool_platform::allocate_pages(bitmap_bytes));
-    if (bitmap_ == nullptr) {
-      throw std::bad_alloc();
+  if (!prepared_) {
+    prepare();
+    if (used_ < block_.size()) {
+      return;
     }
-    grouped_.resize(block_capacity());
-    // A slice for each of the team's threads, few enough that each
-    // slice's run of a region has slice_run values, and on one thread one.
-    const auto most_slices = static_cast<unsigned>(std::max<std::size_t>(
-        block_capacity() / (value_regions::count() * slice_run), 1));
-    slices_ = std::min(most_slices, Team::shared().threads());
-    region_starts_.resize(std::size_t{slices_} * (value_regions::count() + 1));
-    scatter_by_slice_.resize(slices_);
   }
-  Team& team = Team::shared();
-  team.run(
-      slices_, [this](unsigned slice) { group_slice(slice); }, bitmap_threads);
-  team.run(
-      marking_parts_, [this](unsigned part) { mark_part(part); },
-      bitmap_threads);
+  if (halves_ != nullptr && kept_ + used_ > expected_) {
+    spill();
+  }
+  kept_ += halves_ != nullptr ? used_ : 0;
+  if (!marker_.started()) {
+    mark(block_.data(), used_);
+    used_ = 0;
+    return;
+  }
+  wait_for_marker();
+  {
+    const std::lock_guard lock(marker_mutex_);
+    block_.swap(handed_block_);
+    marking_ = handed_block_.data();
+    marking_count_ = used_;
+    handed_ = true;
+  }
+  marker_changed_.notify_all();
   used_ = 0;
 }
 
+void DistinctCounter::prepare() {
+  if (expected_ != ~std::uint64_t{0} &&
+      LowHalves::bytes_for(expected_) <= bitmap_bytes) {
+    halves_ = std::make_unique<LowHalves>(expected_);
+    write_pages(halves_->pages(), parts_);
+  } else {
+    prepare_bitmap();
+  }
+  const std::size_t capacity = std::max(marking_capacity, block_capacity());
+  block_.resize(capacity);
+  grouped_.resize(capacity);
+  prepared_ = true;
+  // Four slices a thread, handed out one at a time like the marking's
+  // parts, few enough that each slice's run of a region has slice_run
+  // values; on one thread one.
+  const auto most_slices = static_cast<unsigned>(
+      std::max<std::size_t>(capacity / (regions() * slice_run), 1));
+  slices_ = parts_ == 1 ? 1 : std::min(most_slices, 4 * parts_);
+  region_starts_.resize(std::size_t{slices_} * (regions() + 1));
+  scatter_by_slice_.assign(slices_, value_regions::ScatterBuffer(regions()));
+  // With a thread to spare, blocks are marked beside the caller's filling
+  // of the next one; without one (or without the room for a second
+  // block), here.
+  if (parts_ > 1) {
+    try {
+      handed_block_.resize(capacity);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (!marker_.start([this] { mark_handed(); })) {
+      handed_block_ = {};
+    }
+  }
+}
+
+void DistinctCounter::prepare_bitmap() {
+  auto* const pages =
+      static_cast<unsigned char*>(tool_platform::allocate_pages(bitmap_bytes));
+  if (pages == nullptr) {
+    throw std::bad_alloc();
+  }
+  bitmap_ = reinterpret_cast<std::uint64_t*>(pages);
+  region_written_.assign(regions(), 0);
+}
+
+void DistinctCounter::spill() {
+  wait_for_marker();
+  prepare_bitmap();
+  // Every bucket is marked: the whole bitmap written first, a huge page a
+  // part.
+  write_pages({reinterpret_cast<unsigned char*>(bitmap_), bitmap_bytes},
+              parts_);
+  region_written_.assign(regions(), 1);
+  // A bucket's bitmap is the bitmap's words for the values of that bucket.
+  const LowHalves& halves = *halves_;
+  std::uint64_t* const bitmap = bitmap_;
+  Team::shared().run(
+      marking_parts_,
+      [&](unsigned part) {
+        std::uint64_t added = 0;
+        for (std::size_t bucket = LowHalves::buckets * part / marking_parts_;
+             bucket < LowHalves::buckets * (part + 1) / marking_parts_;
+             ++bucket) {
+          added += halves.mark_bucket(
+              bucket, bitmap + bucket * LowHalves::bucket_words);
+        }
+        part_added_[part] += added;
+      },
+      parts_);
+  halves_.reset();
+}
+
+std::uint64_t DistinctCounter::counted_halves() {
+  const LowHalves& halves = *halves_;
+  Team::shared().run(
+      marking_parts_,
+      [&](unsigned part) {
+        // Each part's bucket bitmap, on its own stack, in its core's
+        // first-level cache; cleared after each bucket.
+        std::uint64_t bitmap[LowHalves::bucket_words] = {};
+        std::uint64_t added = 0;
+        for (std::size_t bucket = LowHalves::buckets * part / marking_parts_;
+             bucket < LowHalves::buckets * (part + 1) / marking_parts_;
+             ++bucket) {
+          added += halves.mark_bucket(bucket, bitmap);
+          std::fill_n(bitmap, LowHalves::bucket_words, std::uint64_t{0});
+        }
+        part_added_[part] = added;
+      },
+      parts_);
+  halves_.reset();
+  std::uint64_t total = 0;
+  for (const std::uint64_t added : part_added_) {
+    total += added;
+  }
+  return total;
+}
+
+void DistinctCounter::mark_handed() {
+  std::unique_lock lock(marker_mutex_);
+  for (;;) {
+    marker_changed_.wait(lock, [this] { return handed_ || stopping_; });
+    if (!handed_) {
+      return;
+    }
+    const std::uint32_t* const values = marking_;
+    const std::size_t count = marking_count_;
+    lock.unlock();
+    mark(values, count);
+    lock.lock();
+    handed_ = false;
+    marker_changed_.notify_all();
+  }
+}
+
+void DistinctCounter::wait_for_marker() {
+  std::unique_lock lock(marker_mutex_);
+  marker_changed_.wait(lock, [this] { return !handed_; });
+}
+
+void DistinctCounter::stop_marker() {
+  if (!marker_.started()) {
+    return;
+  }
+  {
+    const std::lock_guard lock(marker_mutex_);
+    stopping_ = true;
+  }
+  marker_changed_.notify_all();
+  marker_.join();
+}
+
+void DistinctCounter::mark(const std::uint32_t* values, std::size_t count) {
+  marking_ = values;
+  marking_count_ = count;
+  Team& team = Team::shared();
+  team.run(
+      slices_, [this](unsigned slice) { group_slice(slice); }, parts_);
+  team.run(
+      marking_parts_, [this](unsigned part) { mark_part(part); }, parts_);
+}
+
 std::size_t DistinctCounter::slice_begin(unsigned slice) const {
-  return used_ * slice / slices_;
+  return marking_count_ * slice / slices_;
 }
 
 std::uint32_t* DistinctCounter::slice_starts(unsigned slice) {
-  return region_starts_.data() +
-         std::size_t{slice} * (value_regions::count() + 1);
+  return region_starts_.data() + std::size_t{slice} * (regions() + 1);
 }
 
 void DistinctCounter::group_slice(unsigned slice) {
@@ -166,25 +342,37 @@ void DistinctCounter::group_slice(unsigned slice) {
   // where every thread filtering the whole block would read it once per
   // thread.
   const std::size_t begin = slice_begin(slice);
-  const std::span<const std::uint32_t> values(block_.data() + begin,
+  const std::span<const std::uint32_t> values(marking_ + begin,
                                               slice_begin(slice + 1) - begin);
   value_regions::group(values, grouped_.data() + begin, slice_starts(slice),
-                       scatter_by_slice_[slice]);
+                       scatter_by_slice_[slice], shift_);
 }
 
 void DistinctCounter::mark_part(unsigned part) {
   // The regions of part `part`, from every slice: no other part writes
-  // their words.
-  const std::size_t first = value_regions::count() * part / marking_parts_;
-  const std::size_t last = value_regions::count() * (part + 1) / marking_parts_;
+  // their words, nor appends to their buckets, each region holding whole
+  // buckets.
+  const std::size_t first = regions() * part / marking_parts_;
+  const std::size_t last = regions() * (part + 1) / marking_parts_;
   std::uint64_t added = 0;
   for (std::size_t region = first; region < last; ++region) {
-    std::uint64_t* const words = bitmap_ + region * value_regions::words();
     for (unsigned slice = 0; slice < slices_; ++slice) {
       const std::uint32_t* const starts = slice_starts(slice);
       const std::uint32_t* const grouped = grouped_.data() + slice_begin(slice);
-      added += value_regions::mark(
-          words, {grouped + starts[region], grouped + starts[region + 1]});
+      const std::span<const std::uint32_t> run(grouped + starts[region],
+                                               grouped + starts[region + 1]);
+      if (halves_ != nullptr) {
+        halves_->append(run);
+      } else if (!run.empty()) {
+        constexpr std::size_t words = (std::size_t{1} << shift_) / 64;
+        std::uint64_t* const region_words = bitmap_ + region * words;
+        if (region_written_[region] == 0) {
+          write_each_page({reinterpret_cast<unsigned char*>(region_words),
+                           words * sizeof(std::uint64_t)});
+          region_written_[region] = 1;
+        }
+        added += value_regions::mark(region_words, run, words);
+      }
     }
   }
   // Each part's total is written by that part only.
@@ -192,13 +380,22 @@ void DistinctCounter::mark_part(unsigned part) {
 }
 
 std::uint64_t DistinctCounter::marked() {
-  if (bitmap_ == nullptr) {
+  if (!prepared_) {
     const auto end = block_.begin() + static_cast<std::ptrdiff_t>(used_);
     std::sort(block_.begin(), end);
     return static_cast<std::uint64_t>(std::unique(block_.begin(), end) -
                                       block_.begin());
   }
-  mark_block();
+  wait_for_marker();
+  stop_marker();
+  if (halves_ != nullptr && kept_ + used_ > expected_) {
+    spill();
+  }
+  mark(block_.data(), used_);
+  used_ = 0;
+  if (halves_ != nullptr) {
+    return counted_halves();
+  }
   std::uint64_t total = 0;
   for (const std::uint64_t added : part_added_) {
     total += added;

@@ -1,23 +1,39 @@
 // DistinctCounter: exact counts of distinct 32-bit values.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 #include "distinct_counting/held_groups.h"
+#include "distinct_counting/low_halves.h"
 #include "problem/problem.h"
+#include "toolkit/side_thread.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
-// bitmap (one bit per possible value) and one fixed block, whatever the
+// bitmap (one bit per possible value) and three fixed blocks, whatever the
 // number of values. Values are gathered into the block; a stream that fits
 // in one block is sorted there and never needs the bitmap. Past that the
 // block's values go into the bitmap in parts on the shared team: each part
 // groups a slice of the block by region (see value_regions.h), then each
 // marks the values of its own regions from every slice, so no two parts
-// write the same word.
+// write the same word. When the number of values is known before the
+// first (expect()) and their low halves take no more room than the bitmap,
+// each part keeps its regions' values as low halves instead (see
+// LowHalves), counted bucket by bucket in cache at the end. With more than
+// one thread, a full block is marked
+// on a side thread's team job while the caller fills the next, so that
+// reading the values and marking them overlap; the bitmap's pages are
+// written first, each region's huge page by the one thread that marks it,
+// so that no page is read before it is written (which would map the
+// shared zero page, then copy it) and no thread waits on another's fault. Since
+// the side thread runs team jobs while the caller waits for it, a counter is
+// not fed from within a part of a team job.
 //
 // Values that the caller keeps anyway (encode holds every value) can be
 // held instead of added, and are then counted faster, in 4 bytes of
@@ -32,14 +48,22 @@ class DistinctCounter {
   // the bitmap.
   static std::size_t block_capacity();
 
-  // The held values' work is split into `parts` parts, 0 being the team's
-  // size. At most `hold_limit` values are held in scratch (see hold_all()).
+  // The work runs on at most `parts` of the team's threads, 0 being the
+  // team's size. At most `hold_limit` values are held in scratch (see
+  // hold_all()).
   static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
   explicit DistinctCounter(unsigned parts = 0,
                            std::uint64_t hold_limit = held_maximum);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
+
+  // At most `values` values are to be added, said before the first: up to
+  // 234,881,024 (7 * 2^25) they are then kept in 2 bytes each and counted
+  // in cache, in no more memory than the bitmap's and a sixteenth of its
+  // memory traffic. Should more come, those kept go into the bitmap and the
+  // rest follow.
+  void expect(std::uint64_t values) { expected_ = values; }
 
   // A problem when the bitmap cannot be had; every later call then
   // returns it again.
@@ -75,7 +99,22 @@ class DistinctCounter {
   [[nodiscard]] std::uint64_t marked();
   void hold(std::span<const std::span<const std::uint32_t>> spans);
   [[nodiscard]] std::uint64_t counted_held(const std::function<void()>& ready);
+  // Hands the full block over to be marked, or marks it here.
   void mark_block();
+  // The low halves or the bitmap, and the room to fill them, had at the
+  // first full block; the marker started where there are threads for it.
+  void prepare();
+  void prepare_bitmap();
+  // The low halves kept so far into the bitmap, which takes the rest.
+  void spill();
+  [[nodiscard]] std::uint64_t counted_halves();
+  // The marker's loop: each block handed over, marked.
+  void mark_handed();
+  // Waits until the block handed over, if any, is marked.
+  void wait_for_marker();
+  void stop_marker();
+  // Marks `count` values of `values` on the team.
+  void mark(const std::uint32_t* values, std::size_t count);
   [[nodiscard]] std::size_t slice_begin(unsigned slice) const;
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
@@ -94,19 +133,48 @@ class DistinctCounter {
   unsigned marking_parts_;
   std::vector<std::uint32_t> block_;  // had at the first value added
   std::size_t used_ = 0;
+  // The values being marked, and how many: the block handed to the
+  // marker, or block_ itself.
+  const std::uint32_t* marking_ = nullptr;
+  std::size_t marking_count_ = 0;
+  std::vector<std::uint32_t> handed_block_;  // had with the marker
   // The block's values grouped by region, slice by slice, where each
   // slice's regions start (value_regions::count + 1 for each slice, from
   // the slice's start), and each slice's scatter buffer: had with the
   // bitmap.
   unsigned slices_ = 1;
+  // The blocks are grouped in 256 regions of 2^24 values: a region's part
+  // of the bitmap is one 2 MiB huge page, which only the part owning the
+  // region faults; the 256 scatter lines of the grouping and a region's
+  // 256 buckets' last lines each take 16 KiB, within a core's first-level
+  // cache.
+  static constexpr unsigned shift_ = 24;
+  static constexpr std::size_t regions() {
+    return std::size_t{1} << (32 - shift_);
+  }
+  // Whether each region's part of the bitmap has been written yet: by the
+  // part that owns it, before its first value is marked.
+  std::vector<std::uint8_t> region_written_;
   std::vector<std::uint32_t> grouped_;
   std::vector<std::uint32_t> region_starts_;
   std::vector<value_regions::ScatterBuffer> scatter_by_slice_;
+  bool prepared_ = false;
+  std::uint64_t expected_ = ~std::uint64_t{0};  // unknown
+  std::uint64_t kept_ = 0;                      // values handed to halves_
+  std::unique_ptr<LowHalves> halves_;
   std::uint64_t* bitmap_ = nullptr;
-  // Bits each part has set in the bitmap, so far.
+  // Bits each part has set in the bitmap, so far, or counted in the low
+  // halves' buckets.
   std::vector<std::uint64_t> part_added_;
   HeldGroups held_;
   std::vector<std::uint32_t> gathered_;  // small spans, while held
   bool held_in_bitmap_ = false;
   Problem problem_;
+  // The marker's state, under marker_mutex_: a block handed over and not
+  // yet marked, and whether the marker is to stop.
+  std::mutex marker_mutex_;
+  std::condition_variable marker_changed_;
+  bool handed_ = false;
+  bool stopping_ = false;
+  SideThread marker_;  // last: joined before the rest goes
 };

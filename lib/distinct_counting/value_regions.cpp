@@ -29,9 +29,8 @@ unsigned shift() {
 }
 
 void group(std::span<const std::uint32_t> values, std::uint32_t* out,
-           std::uint32_t* starts, ScatterBuffer& scatter) {
-  const unsigned shift = value_regions::shift();
-  const std::size_t count = value_regions::count();
+           std::uint32_t* starts, ScatterBuffer& scatter, unsigned shift) {
+  const std::size_t count = std::size_t{1} << (32 - shift);
   std::fill_n(starts, count + 1, 0U);
   for (const std::uint32_t value : values) {
     ++starts[(value >> shift) + 1];
@@ -52,6 +51,10 @@ void group(std::span<const std::uint32_t> values, std::uint32_t* out,
       std::memcpy(out + next[region], line.values, sizeof line.values);
       next[region] += ScatterBuffer::line_values;
       filled[region] = 0;
+      // The region's place two lines on, asked for now: a line written
+      // where nothing is cached holds up every store after it.
+      __builtin_prefetch(out + next[region] + 2 * ScatterBuffer::line_values,
+                         1);
     }
   }
   for (std::size_t region = 0; region < count; ++region) {
@@ -60,9 +63,8 @@ void group(std::span<const std::uint32_t> values, std::uint32_t* out,
   }
 }
 
-std::uint64_t mark(std::uint64_t* bitmap,
-                   std::span<const std::uint32_t> values) {
-  const std::size_t words = value_regions::words();
+std::uint64_t mark(std::uint64_t* bitmap, std::span<const std::uint32_t> values,
+                   std::size_t words) {
   std::uint64_t added = 0;
   auto set = [&](std::uint32_t value) {
     std::uint64_t& word = bitmap[(value >> 6) & (words - 1)];

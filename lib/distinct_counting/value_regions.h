@@ -26,11 +26,13 @@ inline std::size_t words() { return (std::size_t{1} << shift()) / 64; }
 // straight to one of a thousand places misses the cache almost every time.
 class ScatterBuffer {
  public:
-  ScatterBuffer() : lines_(count()), filled_(count()), next_(count()) {}
+  // For `regions` regions.
+  explicit ScatterBuffer(std::size_t regions = count())
+      : lines_(regions), filled_(regions), next_(regions) {}
 
  private:
   friend void group(std::span<const std::uint32_t>, std::uint32_t*,
-                    std::uint32_t*, ScatterBuffer&);
+                    std::uint32_t*, ScatterBuffer&, unsigned);
   static constexpr std::size_t line_values = 16;
   struct alignas(64) Line {
     std::uint32_t values[line_values];
@@ -42,15 +44,18 @@ class ScatterBuffer {
 
 // Copies `values` into `out` grouped by region; region r's values are then
 // out[starts[r]] up to out[starts[r + 1]] (`starts` has count() + 1
-// entries).
+// entries). With `shift` other than shift(), regions of 2^shift values
+// instead, `scatter` being made for as many.
 void group(std::span<const std::uint32_t> values, std::uint32_t* out,
-           std::uint32_t* starts, ScatterBuffer& scatter);
+           std::uint32_t* starts, ScatterBuffer& scatter,
+           unsigned shift = value_regions::shift());
 
 // Sets the bits of `values`, all of one region, in `bitmap`, that region's
 // words() words, none of which another thread writes at the same time.
 // Returns how many bits were not set before: the word is loaded for the OR
 // anyway, so the count costs no pass over the bitmap at the end.
-std::uint64_t mark(std::uint64_t* bitmap,
-                   std::span<const std::uint32_t> values);
+// With `words` other than words(), regions of that many words.
+std::uint64_t mark(std::uint64_t* bitmap, std::span<const std::uint32_t> values,
+                   std::size_t words = value_regions::words());
 
 }  // namespace value_regions

@@ -89,6 +89,25 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
     std::uint64_t distinct = 0;
     ASSERT_FALSE(counter.count(distinct));
     EXPECT_EQ(distinct, expected);
+    // Told how many come first: kept as low halves; told too many; told
+    // too few, so that those kept go into the bitmap part way (those two
+    // on one thread, marking in turn, and on three, marking beside).
+    for (const std::uint64_t told :
+         {std::uint64_t{values.size()}, std::uint64_t{values.size()} * 3 + 7,
+          std::uint64_t{values.size()} / 2}) {
+      if (told != values.size() && threads != 1 && threads != 3) {
+        continue;
+      }
+      SCOPED_TRACE(told);
+      DistinctCounter expecting(threads);
+      expecting.expect(told);
+      for (const std::span<const std::uint32_t> piece : pieces) {
+        ASSERT_FALSE(expecting.add(piece));
+      }
+      std::uint64_t expected_distinct = 0;
+      ASSERT_FALSE(expecting.count(expected_distinct));
+      EXPECT_EQ(expected_distinct, expected);
+    }
     // Held, and past a hold limit that falls inside the values, so that
     // they go into the bitmap instead.
     for (const std::uint64_t limit :
@@ -116,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"one_past_a_block", block + 1, {block + 1}},
         CounterCase{
             "awkward_pieces", 3 * block + 12345, {1, 7, block - 3, 999}},
-        CounterCase{"one_at_a_time_across_blocks", 2 * block + 1, {1}}),
+        CounterCase{"one_at_a_time_across_blocks", 2 * block + 1, {1}},
+        // Past the first block the values are marked in blocks of 2^22:
+        // one whole, and three values into the next.
+        CounterCase{"across_marking_blocks",
+                    block + (std::size_t{1} << 22) + 3,
+                    {block / 3, 1, std::size_t{1} << 21}}),
     [](const testing::TestParamInfo<CounterCase>& row) {
       return row.param.name;
     });

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 
 # More values than the counter sorts in its block (at most 2^22), so that
-# info needs the bitmap.
+# info needs room past it.
 "$u32stream" generate --count 5000000 --distinct 5 > "$work/stream"
 "$u32stream" decode < "$work/stream" | grep -v '^#' > "$work/text"
 
@@ -41,7 +41,10 @@ expect_under() {
   fi
 }
 expect() { expect_under 300000 "$@"; }
-expect info "out of memory for the 512 MiB bitmap that counts distinct values; info needs" \
+# info keeps the values of a stream whose count it reads first in 2 bytes
+# each past its first block, with 112 MiB of chunks and blocks: 5,000,000
+# need about 130 MiB, which 100,000 KiB cannot give.
+expect_under 100000 info "out of memory for the 512 MiB bitmap that counts distinct values; info needs" \
   "$u32stream" info < "$work/stream"
 
 # encode holds the values, 4 bytes each, and counts them in as much again.

@@ -35,9 +35,12 @@ if ! cmp -s "$work/all" "$work/stream"; then
   echo "encode of decode's text did not give back the stream"
   failed=1
 fi
-# info's count through the bitmap, on one CPU and on all.
+# info's count past its first block, on one CPU and on all, and through a
+# pipe on two.
 taskset -c 0 "$u32stream" info < "$work/stream" > "$work/one"
 "$u32stream" info < "$work/stream" > "$work/all"
 cmp -s "$work/one" "$work/all" || { echo "info: one CPU and every CPU differ"; failed=1; }
+cat "$work/stream" | taskset -c 0,1 "$u32stream" info > "$work/two"
+cmp -s "$work/two" "$work/all" || { echo "info: two CPUs through a pipe and every CPU differ"; failed=1; }
 grep -qx 'distinct: 2500000' "$work/all" || { echo "info: wrong distinct count"; cat "$work/all"; failed=1; }
 exit "$failed"

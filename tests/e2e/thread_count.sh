@@ -58,7 +58,8 @@ check() {
 
 for cpus in 0 0,1; do
   if [ "$cpus" = 0 ]; then one=1 counting=3; else one=2 counting=4; fi
-  check info "$cpus" "$one" "$work/stream" "$u32stream" info > /dev/null
+  # info marks each block on a task of its own while the next is read.
+  check info "$cpus" $((one == 1 ? 1 : one + 1)) "$work/stream" "$u32stream" info > /dev/null
   check generate "$cpus" "$one" /dev/null "$u32stream" generate --count 30000000 --distinct 1000 > /dev/null
   check range-characterize "$cpus" "$one" /dev/null "$characterize" --max-distinct 16384 --trials 4 > /dev/null
   # A file is read ahead; without a reference the values are counted on a

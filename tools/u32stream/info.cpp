@@ -22,7 +22,9 @@ class CountingSink final : public ValueSink {
   CountingSink(const StreamInput& input, DistinctCounter& counter)
       : input_(input), counter_(counter) {}
 
+  // The count says how many values come: the counter sizes its room by it.
   bool start(std::uint32_t value_count) override {
+    counter_.expect(value_count);
     return !input_.too_short_for(value_count);
   }
   // A problem is kept by the counter, and count() returns it.
