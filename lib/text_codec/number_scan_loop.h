@@ -48,7 +48,9 @@ inline bool lacks_room(NumberScan& found, std::span<const std::uint32_t> out) {
 // ends with it, and none waits for the one before; a mask of the white
 // space says where in the window the scan must stop, so that no number's
 // end byte is looked up, and the line ends are counted a window at a time.
-template <WindowMasks (*window_masks)(const unsigned char*)>
+template <WindowMasks (*window_masks)(const unsigned char*),
+          std::uint64_t (*read)(const unsigned char* start,
+                                const unsigned char* stop, unsigned length)>
 [[gnu::always_inline]] inline NumberScan scan_number_windows(
     const unsigned char* begin, const unsigned char* next,
     const unsigned char* limit, const unsigned char* end,
@@ -88,7 +90,7 @@ template <WindowMasks (*window_masks)(const unsigned char*)>
         if (length > 10 || count == capacity) {
           break;
         }
-        const std::uint64_t value = read_number(start, stop, length);
+        const std::uint64_t value = read(start, stop, length);
         if (value > UINT32_MAX) {
           break;
         }
