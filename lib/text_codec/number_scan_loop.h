@@ -62,8 +62,16 @@ template <WindowMasks (*window_masks)(const unsigned char*),
   }
   std::uint32_t* const values = out.data();
   const unsigned char* start = next;  // where the next number begins
-  for (const unsigned char* base = next;
-       end - base >= number_room && base < limit; base += window_bytes) {
+  // Whether the scan may read the window at `base`.
+  auto readable = [limit, end](const unsigned char* base) {
+    return end - base >= number_room && base < limit;
+  };
+  const unsigned char* base = next;
+  if (!readable(base)) {
+    return found;
+  }
+  WindowMasks masks = window_masks(base);
+  for (;;) {
     if (lacks_room(found, out)) {
       break;
     }
@@ -71,7 +79,13 @@ template <WindowMasks (*window_masks)(const unsigned char*),
     // would wait on each window's load (docs/performance.md, the digit
     // scan, has what fetching 2 KiB ahead saved).
     __builtin_prefetch(base + 2048);
-    const WindowMasks masks = window_masks(base);
+    // The next window's masks are made before this window's numbers are
+    // read: the branch that leaves their loop is mispredicted about once
+    // a window, and what was begun before it is not thrown away.
+    const unsigned char* const following = base + window_bytes;
+    const bool more = readable(following);
+    const WindowMasks ahead =
+        more ? window_masks(following) : WindowMasks{0, 0, 0};
     // Where the scan must stop: a byte neither digit nor white space, or
     // the limit. Only the ends before the first of those are numbers'.
     std::uint64_t stops = masks.non_digits & ~masks.spaces;
@@ -108,9 +122,11 @@ template <WindowMasks (*window_masks)(const unsigned char*),
       found.line_start =
           ((masks.newlines >> (63 - std::countl_zero(passed))) & 1) != 0;
     }
-    if (rest != 0 || stops != 0) {
-      break;  // stopped before the window's end
+    if (rest != 0 || stops != 0 || !more) {
+      break;  // stopped before the window's end, or at the last one
     }
+    base = following;
+    masks = ahead;
   }
   found.stop = start;
   return found;
