@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Encode's number scan, each build of it, from one or more builds of
 # number_scan_bench side by side: the builds alternating run by run, the
-# median GB/s of text and cycles a number of each case, as a Markdown table.
+# best and the median GB/s of text and cycles a number of each case, as a
+# Markdown table. On a shared machine the best run is closest to what the
+# code itself costs; the median shows how far the others strayed.
 #
 #   bench/number_scan.sh [--runs R] [NAME=]NUMBER_SCAN_BENCH...
 #
@@ -49,16 +51,24 @@ for ((run = 0; run < runs; run++)); do
   done
 done
 clock=$({ "${tools[0]}" --benchmark_filter=none 2> /dev/null || true; } | sed -n 's/.*: \(.*\) GHz/\1/p')
-echo "core clock from dependent additions: $clock GHz; medians of $runs runs"
+echo "core clock from dependent additions: $clock GHz; best (median) of $runs runs"
 heads=("case (variant/values)")
-for name in "${names[@]}"; do heads+=("$name: GB/s, cycles/number"); done
+for name in "${names[@]}"; do heads+=("$name: GB/s" "$name: cycles/number"); done
 table "${heads[@]}"
+# "best (median)" of the figures $1, to $2 decimals, best being $3.
+figures() {
+  local sorted
+  sorted=$(echo "$1" | tr ' ' '\n' | grep . | sort -g)
+  local best
+  if [ "$3" = max ]; then best=$(echo "$sorted" | tail -1); else best=$(echo "$sorted" | head -1); fi
+  printf "%.${2}f (%.${2}f)" "$best" "$(echo "$sorted" | median)"
+}
 for name in "${cases[@]}"; do
   fields=("$name")
   for index in "${!tools[@]}"; do
     key="$index $name"
-    if [ -z "${rate[$key]:-}" ]; then fields+=("-"); continue; fi
-    fields+=("$(printf '%.2f' "$(echo "${rate[$key]}" | tr ' ' '\n' | grep . | median)"), $(printf '%.1f' "$(echo "${cycles[$key]}" | tr ' ' '\n' | grep . | median)")")
+    if [ -z "${rate[$key]:-}" ]; then fields+=("-" "-"); continue; fi
+    fields+=("$(figures "${rate[$key]}" 2 max)" "$(figures "${cycles[$key]}" 1 min)")
   done
   row "${fields[@]}"
 done

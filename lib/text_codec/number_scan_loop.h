@@ -17,22 +17,29 @@ inline constexpr std::ptrdiff_t number_room = window_bytes + 11;
 // The number of `length` digits, 1 to 10, that ends before `stop`, which
 // has 8 readable bytes before it. The last eight characters up to the end
 // hold its last digits (up to eight) at the top, anything before them
-// cleared; a ninth and tenth digit come from the number's first bytes,
-// weighted from a table rather than chosen by a branch on the length.
+// cleared; a ninth and tenth digit come from the number's first two bytes,
+// shifted out by the count of digits before the last eight rather than
+// chosen by a branch on the length.
 [[gnu::always_inline]] inline std::uint64_t read_number(
     const unsigned char* start, const unsigned char* stop, unsigned length) {
-  static constexpr std::uint8_t first_weight[11] = {0, 0, 0, 0, 0, 0,
-                                                    0, 0, 0, 1, 10};
-  static constexpr std::uint8_t second_weight[11] = {0, 0, 0, 0, 0, 0,
-                                                     0, 0, 0, 0, 1};
   const unsigned last = std::clamp(length, 1U, 8U);
   const unsigned clear = 8 * (8 - last);
   const std::uint64_t tail =
       decimal_digits::load_text(stop - 8) >> clear << clear;
-  const std::uint64_t lead =
-      (start[0] & 0x0FU) * std::uint64_t{first_weight[length]} +
-      (start[1] & 0x0FU) * std::uint64_t{second_weight[length]};
-  return lead * 100000000 + decimal_digits::parse_eight(tail);
+  // The first digit high and the second low, of which none, the first or
+  // both are before the last eight.
+  const std::uint32_t pair = ((start[0] & 0x0FU) << 8) | (start[1] & 0x0FU);
+  const std::uint32_t lead = (pair >> (8 * (2 - (length - last)))) & 0xFFFFU;
+  return std::uint64_t{(lead >> 8) * 10 + (lead & 0xFFU)} * 100000000 +
+         decimal_digits::parse_eight(tail);
+}
+
+// Whether the scan may read the window at `base`: it starts before the
+// limit, and the bytes after it have room for its last number.
+inline bool window_readable(const unsigned char* base,
+                            const unsigned char* limit,
+                            const unsigned char* end) {
+  return end - base >= number_room && base < limit;
 }
 
 // Whether `out` may have no room for the numbers of one more window; the
@@ -62,12 +69,8 @@ template <WindowMasks (*window_masks)(const unsigned char*),
   }
   std::uint32_t* const values = out.data();
   const unsigned char* start = next;  // where the next number begins
-  // Whether the scan may read the window at `base`.
-  auto readable = [limit, end](const unsigned char* base) {
-    return end - base >= number_room && base < limit;
-  };
   const unsigned char* base = next;
-  if (!readable(base)) {
+  if (!window_readable(base, limit, end)) {
     return found;
   }
   WindowMasks masks = window_masks(base);
@@ -83,7 +86,7 @@ template <WindowMasks (*window_masks)(const unsigned char*),
     // read: the branch that leaves their loop is mispredicted about once
     // a window, and what was begun before it is not thrown away.
     const unsigned char* const following = base + window_bytes;
-    const bool more = readable(following);
+    const bool more = window_readable(following, limit, end);
     const WindowMasks ahead =
         more ? window_masks(following) : WindowMasks{0, 0, 0};
     // Where the scan must stop: a byte neither digit nor white space, or
