@@ -58,8 +58,16 @@ namespace {
                      std::uint64_t{newlines}};
 }
 
-// For each length, the byte shuffle that moves a number's digits from the
-// front of 16 bytes to their end, clearing those before them.
+// The 16 bytes a number of `length` digits is read from start at its
+// first digit if it has eight or more, else eight bytes before its end:
+// never before the 8 bytes before its end nor past the 8 bytes after.
+constexpr unsigned read_offset(unsigned length) {
+  return length > 8 ? length : 8;  // from the end
+}
+
+// For each length, the byte shuffle that moves a number's digits from
+// where read_offset() puts them to the end of 16 bytes, clearing the
+// bytes before them.
 struct AlignDigits {
   alignas(16) std::uint8_t index[11][16];
 };
@@ -67,21 +75,25 @@ constexpr AlignDigits align_digits = [] {
   AlignDigits table{};
   for (unsigned length = 0; length <= 10; ++length) {
     for (unsigned i = 0; i < 16; ++i) {
-      const unsigned from = i + length;  // i - (16 - length), taken mod 16
+      // Byte i of the result is the digit 16 - i from the end.
       table.index[length][i] =
-          i < 16 - length ? 0x80 : static_cast<std::uint8_t>(from - 16);
+          i < 16 - length
+              ? 0x80
+              : static_cast<std::uint8_t>(read_offset(length) + i - 16);
     }
   }
   return table;
 }();
 
-// The number of `length` digits, 1 to 10, from `start`, which has 16
-// readable bytes: the digits moved to the end of 16 bytes, then added in
-// pairs, fours and eights by multiply-adds, the highest two digits apart
-// from the lower eight so that a value past 4294967295 shows.
+// The number of `length` digits, 1 to 10, that ends before `stop`, which
+// has 8 readable bytes before it and 8 from it on: the digits moved to the
+// end of 16 bytes, then added in pairs, fours and eights by multiply-adds,
+// the highest two digits apart from the lower eight so that a value past
+// 4294967295 shows.
 [[gnu::target("avx2")]] std::uint64_t read_number_vector(
-    const unsigned char* start, const unsigned char*, unsigned length) {
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+    const unsigned char*, const unsigned char* stop, unsigned length) {
+  const __m128i text = _mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(stop - read_offset(length)));
   const __m128i digits = _mm_shuffle_epi8(
       _mm_and_si128(text, _mm_set1_epi8(0x0F)),
       _mm_load_si128(
