@@ -63,18 +63,22 @@ template <WindowMasks (*window_masks)(const unsigned char*),
     const unsigned char* limit, const unsigned char* end,
     std::uint64_t capacity, std::span<std::uint32_t> out) {
   NumberScan found{next, 0, 0, false, false, false};
-  // A number is read from the word that ends with it.
-  if (next - begin < 8) {
+  // A number is read from the 8 bytes before its end, among others.
+  if (next - begin < 8 || !window_readable(next, limit, end)) {
     return found;
   }
+  // What is found is kept in locals, not in `found`, which the compilers
+  // would store to memory window by window.
   std::uint32_t* const values = out.data();
+  std::size_t count = 0;  // within `out`
+  std::uint64_t lines = 0;
+  bool separated = false;
+  bool line_start = false;
   const unsigned char* start = next;  // where the next number begins
   const unsigned char* base = next;
-  if (!window_readable(base, limit, end)) {
-    return found;
-  }
   WindowMasks masks = window_masks(base);
   for (;;) {
+    found.values = count;
     if (lacks_room(found, out)) {
       break;
     }
@@ -99,7 +103,6 @@ template <WindowMasks (*window_masks)(const unsigned char*),
     const std::uint64_t taken_ends =
         masks.non_digits & ((stops & (0 - stops)) - 1);
     std::uint64_t rest = taken_ends;
-    auto count = static_cast<std::size_t>(found.values);  // within `out`
     for (; rest != 0; rest &= rest - 1) {
       const unsigned char* const stop = base + std::countr_zero(rest);
       const auto length = static_cast<unsigned>(stop - start);
@@ -115,14 +118,12 @@ template <WindowMasks (*window_masks)(const unsigned char*),
       }
       start = stop + 1;
     }
-    found.values = count;
     // The ends passed: all that were taken, less any from where it broke.
     const std::uint64_t passed = taken_ends ^ rest;
-    found.lines +=
-        static_cast<std::uint64_t>(std::popcount(masks.newlines & passed));
+    lines += static_cast<std::uint64_t>(std::popcount(masks.newlines & passed));
     if (passed != 0) {
-      found.separated = true;
-      found.line_start =
+      separated = true;
+      line_start =
           ((masks.newlines >> (63 - std::countl_zero(passed))) & 1) != 0;
     }
     if (rest != 0 || stops != 0 || !more) {
@@ -132,5 +133,9 @@ template <WindowMasks (*window_masks)(const unsigned char*),
     masks = ahead;
   }
   found.stop = start;
+  found.values = count;
+  found.lines = lines;
+  found.separated = separated;
+  found.line_start = line_start;
   return found;
 }

@@ -110,7 +110,7 @@ constexpr AlignDigits align_digits = [] {
 
 }  // namespace
 
-[[gnu::target("avx2")]] NumberScan scan_numbers_avx2(
+[[gnu::target("avx2"), gnu::flatten]] NumberScan scan_numbers_avx2(
     const unsigned char* begin, const unsigned char* next,
     const unsigned char* limit, const unsigned char* end,
     std::uint64_t capacity, std::span<std::uint32_t> out) {
@@ -118,7 +118,7 @@ constexpr AlignDigits align_digits = [] {
       begin, next, limit, end, capacity, out);
 }
 
-[[gnu::target("avx512f,avx512bw")]] NumberScan scan_numbers_avx512(
+[[gnu::target("avx512f,avx512bw"), gnu::flatten]] NumberScan scan_numbers_avx512(
     const unsigned char* begin, const unsigned char* next,
     const unsigned char* limit, const unsigned char* end,
     std::uint64_t capacity, std::span<std::uint32_t> out) {
