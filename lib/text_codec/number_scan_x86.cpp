@@ -118,10 +118,10 @@ constexpr AlignDigits align_digits = [] {
       begin, next, limit, end, capacity, out);
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::flatten]] NumberScan scan_numbers_avx512(
-    const unsigned char* begin, const unsigned char* next,
-    const unsigned char* limit, const unsigned char* end,
-    std::uint64_t capacity, std::span<std::uint32_t> out) {
+[[gnu::target("avx512f,avx512bw"), gnu::flatten]] NumberScan
+scan_numbers_avx512(const unsigned char* begin, const unsigned char* next,
+                    const unsigned char* limit, const unsigned char* end,
+                    std::uint64_t capacity, std::span<std::uint32_t> out) {
   return scan_number_windows<window_masks_avx512, read_number_vector>(
       begin, next, limit, end, capacity, out);
 }
