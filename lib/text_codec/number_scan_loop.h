@@ -49,10 +49,11 @@ inline bool lacks_room(NumberScan& found, std::span<const std::uint32_t> out) {
   return found.full;
 }
 
-// The vector variants' loop; each compiles it with its own masks for its
+// The vector variants' loop; each compiles it with its own masks and its
+// own `read` (of a number from the 8 bytes either side of its end) for its
 // own instruction set. A mask of the bytes that are not digits marks where
-// every number ends, so each number is read on its own, from the word that
-// ends with it, and none waits for the one before; a mask of the white
+// every number ends, so each number is read on its own, from the bytes
+// that end with it, and none waits for the one before; a mask of the white
 // space says where in the window the scan must stop, so that no number's
 // end byte is looked up, and the line ends are counted a window at a time.
 template <WindowMasks (*window_masks)(const unsigned char*),
