@@ -24,18 +24,30 @@ NumberScan scan_numbers_plain(const unsigned char* begin,
     return found;
   }
   const unsigned char* start = next;  // where the next number begins
-  for (const unsigned char* base = next;
-       end - base >= number_room && base < limit; base += window_bytes) {
-    if (lacks_room(found, out)) {
-      break;
-    }
-    __builtin_prefetch(base + 2048);  // as the vector variants do
+  // The bytes of the window at `base` that are not digits.
+  auto window_ends = [](const unsigned char* base) {
     std::uint64_t ends = 0;
     for (unsigned word = 0; word < window_bytes / 8; ++word) {
       ends |= std::uint64_t{decimal_digits::non_digit_bits(
                   decimal_digits::load_text(base + std::size_t{8} * word))}
               << (8 * word);
     }
+    return ends;
+  };
+  const unsigned char* base = next;
+  if (!window_readable(base, limit, end)) {
+    return found;
+  }
+  std::uint64_t ends = window_ends(base);
+  for (;;) {
+    if (lacks_room(found, out)) {
+      break;
+    }
+    __builtin_prefetch(base + 2048);  // as the vector variants do
+    // The next window's mask made first, as the vector variants do.
+    const unsigned char* const following = base + window_bytes;
+    const bool more = window_readable(following, limit, end);
+    const std::uint64_t ahead = more ? window_ends(following) : 0;
     for (; ends != 0; ends &= ends - 1) {
       const unsigned char* const stop = base + std::countr_zero(ends);
       const byte_classes::Class kind = classes[*stop];
@@ -61,9 +73,11 @@ NumberScan scan_numbers_plain(const unsigned char* begin,
       found.line_start = kind == byte_classes::newline;
       start = stop + 1;
     }
-    if (ends != 0) {
-      break;  // stopped before the window's end
+    if (ends != 0 || !more) {
+      break;  // stopped before the window's end, or at the last one
     }
+    base = following;
+    ends = ahead;
   }
   found.stop = start;
   return found;

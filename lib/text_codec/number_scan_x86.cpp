@@ -58,20 +58,70 @@ namespace {
                      std::uint64_t{newlines}};
 }
 
-}  // namespace
-
-[[gnu::target("avx2")]] NumberScan scan_numbers_avx2(
-    const unsigned char* begin, const unsigned char* next,
-    const unsigned char* limit, const unsigned char* end,
-    std::uint64_t capacity, std::span<std::uint32_t> out) {
-  return scan_number_windows<window_masks_avx2>(begin, next, limit, end,
-                                                capacity, out);
+// The 16 bytes a number of `length` digits is read from start at its
+// first digit if it has eight or more, else eight bytes before its end:
+// never before the 8 bytes before its end nor past the 8 bytes after.
+constexpr unsigned read_offset(unsigned length) {
+  return length > 8 ? length : 8;  // from the end
 }
 
-[[gnu::target("avx512f,avx512bw")]] NumberScan scan_numbers_avx512(
+// For each length, the byte shuffle that moves a number's digits from
+// where read_offset() puts them to the end of 16 bytes, clearing the
+// bytes before them.
+struct AlignDigits {
+  alignas(16) std::uint8_t index[11][16];
+};
+constexpr AlignDigits align_digits = [] {
+  AlignDigits table{};
+  for (unsigned length = 0; length <= 10; ++length) {
+    for (unsigned i = 0; i < 16; ++i) {
+      // Byte i of the result is the digit 16 - i from the end.
+      table.index[length][i] =
+          i < 16 - length
+              ? 0x80
+              : static_cast<std::uint8_t>(read_offset(length) + i - 16);
+    }
+  }
+  return table;
+}();
+
+// The number of `length` digits, 1 to 10, that ends before `stop`, which
+// has 8 readable bytes before it and 8 from it on: the digits moved to the
+// end of 16 bytes, then added in pairs, fours and eights by multiply-adds,
+// the highest two digits apart from the lower eight so that a value past
+// 4294967295 shows.
+[[gnu::target("avx2")]] std::uint64_t read_number_vector(
+    const unsigned char*, const unsigned char* stop, unsigned length) {
+  const __m128i text = _mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(stop - read_offset(length)));
+  const __m128i digits = _mm_shuffle_epi8(
+      _mm_and_si128(text, _mm_set1_epi8(0x0F)),
+      _mm_load_si128(
+          reinterpret_cast<const __m128i*>(align_digits.index[length])));
+  const __m128i pairs =
+      _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));  // 10, 1
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours),
+                                        _mm_set1_epi32(0x00012710));
+  // The first digits (up to two) low, the last eight high.
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  return (both & 0xFFFFFFFFU) * 100000000 + (both >> 32);
+}
+
+}  // namespace
+
+[[gnu::target("avx2"), gnu::flatten]] NumberScan scan_numbers_avx2(
     const unsigned char* begin, const unsigned char* next,
     const unsigned char* limit, const unsigned char* end,
     std::uint64_t capacity, std::span<std::uint32_t> out) {
-  return scan_number_windows<window_masks_avx512>(begin, next, limit, end,
-                                                  capacity, out);
+  return scan_number_windows<window_masks_avx2, read_number_vector>(
+      begin, next, limit, end, capacity, out);
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::flatten]] NumberScan
+scan_numbers_avx512(const unsigned char* begin, const unsigned char* next,
+                    const unsigned char* limit, const unsigned char* end,
+                    std::uint64_t capacity, std::span<std::uint32_t> out) {
+  return scan_number_windows<window_masks_avx512, read_number_vector>(
+      begin, next, limit, end, capacity, out);
 }

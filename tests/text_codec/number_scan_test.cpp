@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct Scanned {
   std::vector<std::uint32_t> values;
 };
 
-Scanned scan(NumberScanFunction function, const Text& text) {
+Scanned scan(NumberScanFunction function, std::span<const unsigned char> text) {
   std::vector<std::uint32_t> out(4 * numbers_per_window);
   const unsigned char* const end = text.data() + text.size();
   Scanned scanned{
@@ -40,7 +41,7 @@ Scanned scan(NumberScanFunction function, const Text& text) {
 // Each supported variant against the plain one, which classifies each
 // number's end byte by a table: where a vector build's masks take a byte
 // for a digit, a blank or a line end that is not one, they part.
-void expect_all_agree(const Text& text) {
+void expect_all_agree(std::span<const unsigned char> text) {
   const Scanned expected = scan(number_scan_variants().front().scan, text);
   for (const NumberScanVariant& variant : number_scan_variants()) {
     if (!variant.supported()) {
@@ -106,6 +107,27 @@ TEST(NumberScan, RandomTexts) {
     }
     SCOPED_TRACE(round);
     expect_all_agree(text);
+  }
+}
+
+// Texts that end exactly where the last window's room does, each as long
+// as it must be and no longer, so that a sanitizer sees any read past the
+// end: short numbers at every place near it, where a read of 16 bytes from
+// a number's first digit would run over.
+TEST(NumberScan, ReadsNothingFromTheEndOn) {
+  constexpr std::string_view backgrounds[] = {"1\n", "12 ", "123\n",
+                                              "1 23\t456\n7890\r\v\f"};
+  for (const std::string_view background : backgrounds) {
+    for (std::size_t size = lead + window_bytes + 11;
+         size <= lead + two_windows + 11; ++size) {
+      std::vector<unsigned char> text(size);
+      for (std::size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<unsigned char>(background[i % background.size()]);
+      }
+      SCOPED_TRACE(testing::Message()
+                   << size << " bytes of '" << background << "'");
+      expect_all_agree(text);
+    }
   }
 }
 
