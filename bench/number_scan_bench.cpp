@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "number_scan.h"
+#include "text_codec/number_scan.h"
 
 namespace {
 
