@@ -206,11 +206,17 @@ for s in 0 1 2; do
   for name in "${order[@]}"; do
     echo "| $name | ${W[$s,$name]} | ${S[$s,$name]} | ${C[$s,$name]} | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $(mib "${R[$s,$name]}") |"
   done
-  # One CPU is the yardstick of CPU time: its targets are the others'.
-  [ "$s" = 2 ] && continue
   echo
+  # One CPU is the yardstick of CPU time; its one target is encode into a
+  # file, which holds nothing.
+  if [ "$s" = 2 ]; then
+    echo "| case | figure | target |"
+    echo "|---|---|---|"
+    echo "| encode --reference R into a file / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference_file]}" "${W[$s,wc_text]}") | at most 4 |"
+    continue
+  fi
   # The counting and CPU-time targets are set for every CPU only.
-  if [ "$s" = 0 ]; then fast=2 slow=0.3 most="at most 1.5" counter_cpu="at most 1.3"; else fast=4 slow=0.6 most="" counter_cpu=""; fi
+  if [ "$s" = 0 ]; then fast=1.5 slow=0.3 most="at most 1.3" counter_cpu="at most 1.3"; else fast=3 slow=0.6 most="" counter_cpu=""; fi
   echo "| case | figure | target |"
   echo "|---|---|---|"
   echo "| encode --reference R / wc -l, same text (wall) | $(ratio "${W[$s,encode_reference]}" "${W[$s,wc_text]}") | at most $fast |"
@@ -228,6 +234,7 @@ for s in 0 1 2; do
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $counter_cpu |"
   echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"
+  echo "| peak MiB of encode --reference R into a file | $(mib "${R[$s,encode_reference_file]}") | at most 64 |"
   echo "| peak MiB of info | $(mib "${R[$s,info]}") | at most 640 |"
 done
 echo
