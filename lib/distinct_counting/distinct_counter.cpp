@@ -77,8 +77,8 @@ DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
     : parts_(std::min(parts == 0 ? Team::shared().size() : parts,
                       Team::shared().threads())),
       hold_limit_(std::min(hold_limit, held_maximum)),
-      marking_parts_(static_cast<unsigned>(std::min<std::size_t>(
-          std::size_t{4} * parts_, regions()))),
+      marking_parts_(static_cast<unsigned>(
+          std::min<std::size_t>(std::size_t{4} * parts_, regions()))),
       part_added_(marking_parts_) {}
 
 DistinctCounter::~DistinctCounter() {
