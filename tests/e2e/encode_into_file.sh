@@ -4,9 +4,12 @@
 # writes the same bytes as into a pipe, keeps what the file held before,
 # and on any failure (bad text early, midway or at the end, a write past
 # the file-size limit, a signal, and with "memory" too little memory under
-# ulimit -v, natively only) leaves the file as it was.
+# ulimit -v, natively only) leaves the file as it was. A cross build's
+# u32stream runs under the command in $EMULATOR (words split at spaces),
+# where that is set.
 set -euo pipefail
-u32stream=$1
+read -ra emulator <<< "${EMULATOR:-}"
+u32stream=("${emulator[@]}" "$1")
 memory=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,8 +17,8 @@ failed=0
 
 # Long enough for several of encode's 16 MiB blocks, so that values have
 # gone out before the text ends.
-"$u32stream" generate --count 2000000 --distinct 700000 --seed 7 > "$work/stream"
-"$u32stream" decode < "$work/stream" > "$work/referenced"
+"${u32stream[@]}" generate --count 2000000 --distinct 700000 --seed 7 > "$work/stream"
+"${u32stream[@]}" decode < "$work/stream" > "$work/referenced"
 head -n -1 "$work/referenced" > "$work/counted"
 grep -v '^#' "$work/referenced" > "$work/plain"
 printf '5\n7 9\n5\n' > "$work/small"
@@ -25,22 +28,22 @@ printf '5\n7 9\n5\n' > "$work/small"
 printf '# reference 5' > "$work/reference_alone"
 printf '5\n7\n# reference 2' > "$work/reference_unended"
 printf '5\n7\n# reference 2  \n' > "$work/reference_blanks"
-"$u32stream" decode --output raw < "$work/stream" > "$work/raw"
+"${u32stream[@]}" decode --output raw < "$work/stream" > "$work/raw"
 
 # name|arguments|input: written into a file, then into a pipe, and compared.
 while IFS='|' read -r name arguments input; do
   [ -n "$name" ] || continue
   # shellcheck disable=SC2086
-  "$u32stream" $arguments < "$work/$input" > "$work/file"
+  "${u32stream[@]}" $arguments < "$work/$input" > "$work/file"
   # shellcheck disable=SC2086
-  "$u32stream" $arguments < "$work/$input" | cat > "$work/piped"
+  "${u32stream[@]}" $arguments < "$work/$input" | cat > "$work/piped"
   if ! cmp -s "$work/file" "$work/piped"; then
     echo "$name: into a file and into a pipe differ"
     failed=1
   fi
   # After bytes already in the file: they stay, the stream follows.
   # shellcheck disable=SC2086
-  { printf 'HEAD'; "$u32stream" $arguments < "$work/$input"; } > "$work/headed"
+  { printf 'HEAD'; "${u32stream[@]}" $arguments < "$work/$input"; } > "$work/headed"
   if ! cmp -s "$work/headed" <(printf 'HEAD'; cat "$work/piped"); then
     echo "$name: after 4 bytes in the file, not those bytes and the stream"
     failed=1
@@ -61,16 +64,16 @@ raw, reference given|encode --input raw --reference 12|raw
 raw, counted|encode --input raw|raw
 EOF
 # A raw array from a pipe into a file streams too.
-"$u32stream" encode --input raw --reference 12 < "$work/raw" > "$work/piped"
-cat "$work/raw" | "$u32stream" encode --input raw --reference 12 > "$work/file"
+"${u32stream[@]}" encode --input raw --reference 12 < "$work/raw" > "$work/piped"
+cat "$work/raw" | "${u32stream[@]}" encode --input raw --reference 12 > "$work/file"
 if ! cmp -s "$work/file" "$work/piped"; then
   echo "raw from a pipe into a file: not the stream from the file"
   failed=1
 fi
 # An appending file is written as a pipe is: whole at the end.
 printf 'HEAD' > "$work/appended"
-"$u32stream" encode --reference 12 < "$work/counted" >> "$work/appended"
-"$u32stream" encode --reference 12 < "$work/counted" > "$work/piped"
+"${u32stream[@]}" encode --reference 12 < "$work/counted" >> "$work/appended"
+"${u32stream[@]}" encode --reference 12 < "$work/counted" > "$work/piped"
 if ! cmp -s "$work/appended" <(printf 'HEAD'; cat "$work/piped"); then
   echo "appending: not the bytes before and the stream"
   failed=1
@@ -94,10 +97,10 @@ while IFS='|' read -r name arguments input said; do
     status=0
     if [ "$before" = new ]; then
       # shellcheck disable=SC2086
-      "$u32stream" $arguments < "$work/$input" > "$work/file" 2> "$work/err" || status=$?
+      "${u32stream[@]}" $arguments < "$work/$input" > "$work/file" 2> "$work/err" || status=$?
     else
       # shellcheck disable=SC2086
-      { printf 'HEAD'; "$u32stream" $arguments < "$work/$input" 2> "$work/err" || status=$?; } > "$work/file"
+      { printf 'HEAD'; "${u32stream[@]}" $arguments < "$work/$input" 2> "$work/err" || status=$?; } > "$work/file"
     fi
     expected=$([ "$before" = new ] || printf 'HEAD')
     if [ "$status" != 1 ] || [ "$(cat "$work/file")" != "$expected" ] ||
@@ -117,7 +120,7 @@ raw, a partial value at the end|encode --input raw --reference 1|bad_raw|raw inp
 EOF
 # From a pipe the raw array's length is seen only at its end.
 status=0
-cat "$work/bad_raw" | "$u32stream" encode --input raw --reference 1 > "$work/file" 2> "$work/err" || status=$?
+cat "$work/bad_raw" | "${u32stream[@]}" encode --input raw --reference 1 > "$work/file" 2> "$work/err" || status=$?
 if [ "$status" != 1 ] || [ -s "$work/file" ] || ! grep -q "^u32stream: raw input is 1001 bytes" "$work/err"; then
   echo "raw from a pipe, a partial value at the end: status $status, $(wc -c < "$work/file") bytes in the file"
   cat "$work/err"
@@ -127,7 +130,7 @@ fi
 # A write past the file-size limit (4 MiB, the stream being 8 MB) fails
 # midway, and the file is cut back.
 status=0
-( ulimit -f 4096; "$u32stream" encode --reference 1 < "$work/counted" > "$work/file" ) 2> "$work/err" || status=$?
+( ulimit -f 4096; "${u32stream[@]}" encode --reference 1 < "$work/counted" > "$work/file" ) 2> "$work/err" || status=$?
 if [ "$status" != 1 ] || [ -s "$work/file" ] || ! grep -q "^u32stream: " "$work/err"; then
   echo "past the file-size limit: status $status, $(wc -c < "$work/file") bytes in the file, said:"
   cat "$work/err"
@@ -137,7 +140,7 @@ fi
 # Too little memory for encode's blocks: the file keeps its bytes.
 if [ "$memory" = memory ]; then
   status=0
-  { printf 'HEAD'; ( ulimit -v 30000; MALLOC_ARENA_MAX=1 "$u32stream" encode --reference 1 < "$work/counted" ) 2> "$work/err" || status=$?; } > "$work/file"
+  { printf 'HEAD'; ( ulimit -v 30000; MALLOC_ARENA_MAX=1 "${u32stream[@]}" encode --reference 1 < "$work/counted" ) 2> "$work/err" || status=$?; } > "$work/file"
   if [ "$status" != 1 ] || [ "$(cat "$work/file")" != HEAD ] || ! grep -q "^u32stream: out of memory" "$work/err"; then
     echo "under 30000 KiB: status $status, $(wc -c < "$work/file") bytes in the file, said:"
     cat "$work/err"
@@ -148,7 +151,7 @@ fi
 # Ended by a signal once values have gone out, while it waits for more
 # input: the file is cut back too.
 mkfifo "$work/fifo"
-( printf 'HEAD'; exec "$u32stream" encode --reference 1 ) < "$work/fifo" > "$work/file" 2> "$work/err" &
+( printf 'HEAD'; exec "${u32stream[@]}" encode --reference 1 ) < "$work/fifo" > "$work/file" 2> "$work/err" &
 encoder=$!
 ( cat "$work/counted"; exec sleep 60 ) > "$work/fifo" &
 feeder=$!

@@ -395,7 +395,8 @@ endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
   foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays
-                              u32stream.endless_input u32stream.threaded_tools)
+                              u32stream.endless_input u32stream.threaded_tools
+                              u32stream.encode_into_file)
     if(TEST ${script_test})
       set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
     endif()
