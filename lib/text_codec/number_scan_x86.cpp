@@ -103,9 +103,17 @@ constexpr AlignDigits align_digits = [] {
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours),
                                         _mm_set1_epi32(0x00012710));
-  // The first digits (up to two) low, the last eight high.
+  // The first digits (up to two) low, the last eight high: one move where
+  // 64-bit registers are had, two 32-bit ones on i686.
+#if defined(__x86_64__)
   const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
   return (both & 0xFFFFFFFFU) * 100000000 + (both >> 32);
+#else
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto last =
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return std::uint64_t{first} * 100000000 + last;
+#endif
 }
 
 }  // namespace
