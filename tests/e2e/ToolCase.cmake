@@ -19,11 +19,25 @@
 # text written so (u32stream decode). A case that cannot hold there says
 # why with NOT_ON_WINDOWS and is left out of that build.
 # Under Wine, the first start creates the Wine prefix (about 15 s) and says
-# so on standard error; one setup test does that before any case runs.
+# so on standard error; one setup test does that before any test runs.
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT TEST wine.start)
   add_test(NAME wine.start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 endif()
+
+# Every test registered so far in the calling folder starts once Wine is
+# ready, where the tests run under Wine: the script tests as the cases.
+function(require_wine)
+  if(NOT TEST wine.start)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test MATCHES "^wine[.]")
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine)
+    endif()
+  endforeach()
+endfunction()
 
 function(tool_case)
   cmake_parse_arguments(PARSE_ARGV 0 CASE "PIPE;BOTH_WAYS;POSIX_ONLY;SILENT;BINARY_STDOUT"
