@@ -1,16 +1,17 @@
 // StreamInput: a stream read from standard input in large blocks.
 #include "stream_io/stream_input.h"
 
-#include <span>
-#include <utility>
+#include <cstdint>
+#include <optional>
 
 #include "src/stream_format.h"
 #include "standard_streams/exit_status.h"
-#include "stream_io/read_ahead.h"
+#include "stream_io/file_blocks.h"
 #include "toolkit/report.h"
 #include "toolkit/tool_platform.h"
 
-StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
+StreamInput::StreamInput()
+    : input_(standard_input_), buffer_(block_bytes), standard_(true) {
   estimate_platform::prepare_standard_input();
   available_ = tool_platform::standard_input_bytes_left();
 }
@@ -24,34 +25,17 @@ bool StreamInput::too_short_for(std::uint32_t value_count) const {
 }
 
 bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
-  if (reading == Reading::in_turn || !is_file()) {
+  std::optional<FileBlocks> file = reading == Reading::in_parts && standard_
+                                       ? FileBlocks::standard_input()
+                                       : std::nullopt;
+  if (!file) {
     return check_read(read_stream(input_, buffer_, decoder), decoder);
   }
-  ahead_.resize(buffer_.size());
-  ReadAhead ahead(input_);
-  std::span<unsigned char> current = buffer_;
-  std::span<unsigned char> next = ahead_;
-  ahead.start(current);
-  for (;;) {
-    const ReadResult read = ahead.take(current);
-    if (read.error != 0 || read.size == 0) {
-      return check_read(read.error, decoder);
-    }
-    ahead.start(next);
-    decoder.feed(current.first(read.size));
-    std::swap(current, next);
-    if (decoder.stopped()) {
-      return check_read(0, decoder);
-    }
-    if (decoder.done()) {
-      // The block read meanwhile is past the stream: the decoder counts it.
-      const ReadResult past = ahead.take(current);
-      if (past.error == 0) {
-        decoder.feed(current.first(past.size));
-      }
-      return check_read(past.error, decoder);
-    }
-  }
+  buffer_.resize(file_block_bytes);
+  const int error = read_stream(*file, buffer_, decoder);
+  // The bytes after the stream are read on from where the blocks ended.
+  const int moved = file->leave_standard_input();
+  return check_read(error != 0 ? error : moved, decoder);
 }
 
 bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {

@@ -30,10 +30,12 @@ class StreamInput {
   [[nodiscard]] bool too_short_for(std::uint32_t value_count) const;
   [[nodiscard]] bool is_file() const { return available_ >= 0; }
 
-  // How a file is read: each block in its turn, or the next block read
-  // ahead while the decoder works on the one before, for a sink that spends
-  // about as long on a block as the read does. A pipe is read in turn.
-  enum class Reading { in_turn, ahead };
+  // How a file is read: each block in its turn, or in blocks of
+  // file_block_bytes, each read in parts side by side on the team (see
+  // FileBlocks), for a sink that works as fast as the blocks come. A pipe
+  // is read in turn.
+  enum class Reading { in_turn, in_parts };
+  static constexpr std::size_t file_block_bytes = std::size_t{8} << 20;
 
   // Reads the whole stream into `decoder`. On a short stream, a read error
   // or a sink that stopped at a too-short file's count, reports it and
@@ -51,8 +53,8 @@ class StreamInput {
   estimate_platform::StandardInput standard_input_;
   ByteSource& input_;
   std::vector<unsigned char> buffer_;
-  std::vector<unsigned char> ahead_;  // the second block, when reading ahead
-  long long available_ = -1;          // bytes left in the file at the start
+  long long available_ = -1;  // bytes left in the file at the start
+  bool standard_ = false;     // whether input_ is standard input
 };
 
 // Reports a failed stream read: a read error (an errno value), or input

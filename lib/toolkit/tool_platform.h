@@ -23,6 +23,19 @@ void use_binary_standard_output();
 // -1 when that cannot be known (a pipe, a terminal).
 long long standard_input_bytes_left();
 
+// Where standard input is, from its file's start, when it is a regular
+// file; -1 otherwise.
+long long standard_input_position();
+// Reads up to `size` bytes of the file open as `fd` at `offset` from its
+// start into `bytes`, the descriptor's position left alone, so that threads
+// can read parts of one file side by side; how many into `got`, fewer only
+// where the file ends. 0 or the errno value of the failure.
+int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
+                 std::size_t& got);
+// Sets the position of the file open as `fd` to `offset` from its start; 0
+// or the errno value of the failure.
+int seek_file(int fd, std::uint64_t offset);
+
 // Whether standard error or standard output is an interactive terminal:
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();

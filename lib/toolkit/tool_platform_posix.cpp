@@ -37,6 +37,38 @@ long long standard_input_bytes_left() {
   return static_cast<long long>(status.st_size - offset);
 }
 
+long long standard_input_position() {
+  if (standard_input_bytes_left() < 0) {
+    return -1;
+  }
+  return static_cast<long long>(lseek(STDIN_FILENO, 0, SEEK_CUR));
+}
+
+int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
+                 std::size_t& got) {
+  got = 0;
+  auto* const into = static_cast<unsigned char*>(bytes);
+  while (got < size) {
+    const ssize_t read =
+        pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) {
+      continue;
+    }
+    if (read < 0) {
+      return errno;
+    }
+    if (read == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return 0;
+}
+
+int seek_file(int fd, std::uint64_t offset) {
+  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
 

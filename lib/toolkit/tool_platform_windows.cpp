@@ -44,6 +44,50 @@ long long standard_input_bytes_left() {
   return status.st_size - offset;
 }
 
+long long standard_input_position() {
+  if (standard_input_bytes_left() < 0) {
+    return -1;
+  }
+  return _lseeki64(_fileno(stdin), 0, SEEK_CUR);
+}
+
+int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
+                 std::size_t& got) {
+  got = 0;
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE) {
+    return EBADF;
+  }
+  auto* const into = static_cast<unsigned char*>(bytes);
+  while (got < size) {
+    // A read at an offset, which on a handle opened for synchronous reading
+    // also moves its position: the caller sets that once it is done.
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + got;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const DWORD want = size - got < (1U << 30) ? static_cast<DWORD>(size - got)
+                                               : DWORD{1} << 30;
+    DWORD read = 0;
+    if (ReadFile(file, into + got, want, &read, &at) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      return EIO;
+    }
+    if (read == 0) {
+      break;
+    }
+    got += read;
+  }
+  return 0;
+}
+
+int seek_file(int fd, std::uint64_t offset) {
+  return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0 ? errno
+                                                                     : 0;
+}
+
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 

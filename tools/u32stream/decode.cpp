@@ -165,9 +165,9 @@ int decode_text() {
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  // The next block of a file is read while this one is formatted
-  // (docs/performance.md, "threads and tuned constants").
-  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::ahead,
+  // A file's blocks are read in parts side by side, as they are formatted
+  // (docs/performance.md, "reading a file in parts").
+  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::in_parts,
                            "decode")) {
     return exit_failure;
   }

@@ -1,6 +1,7 @@
 // u32stream encode: decimal numbers on standard input to a stream.
 #include <charconv>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "commands.h"
 #include "encode_held.h"
 #include "out_of_memory.h"
+#include "src/platform.h"
 #include "standard_streams/exit_status.h"
-#include "stream_io/read_ahead.h"
+#include "stream_io/file_blocks.h"
 #include "stream_io/stream_output.h"
 #include "text_codec/text_parser.h"
 #include "text_codec/value_store.h"
@@ -52,20 +54,16 @@ bool stream_held(ValueStore& values, Streaming& streaming) {
 // it.
 bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
   try {
-    std::vector<unsigned char> blocks[2] = {
-        std::vector<unsigned char>(block_size),
-        std::vector<unsigned char>(block_size)};
-    // From a regular file the next block is read while this one is parsed.
-    // A pipe or terminal is read a block at a time: a read there may wait
-    // for ever, and a bad token must be reported without waiting for more
-    // input. On two CPUs or fewer the parser's parts take them all, and a
-    // thread more to read ahead only competes with it (bench/u32stream.sh,
-    // case encode_reference, --cpus 0,1).
-    const bool read_ahead = tool_platform::standard_input_bytes_left() >= 0 &&
-                            Team::shared().size() > 2;
-    ReadAhead ahead;
-    ReadResult read = estimate_platform::read_standard_input(blocks[0]);
-    for (unsigned current = 0;; current ^= 1) {
+    std::vector<unsigned char> block(block_size);
+    // A regular file's blocks are read in parts side by side on the team.
+    // A pipe or terminal is read a block at a time as it comes: a read
+    // there may wait for ever, and a bad token must be reported without
+    // waiting for more input.
+    std::optional<FileBlocks> file = FileBlocks::standard_input();
+    estimate_platform::StandardInput standard_input;
+    ByteSource& input = file ? static_cast<ByteSource&>(*file) : standard_input;
+    for (;;) {
+      const ReadResult read = input.read(block);
       if (read.error != 0) {
         report(read_error_text(read.error));
         return false;
@@ -73,20 +71,18 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       if (read.size == 0) {
         break;
       }
-      std::vector<unsigned char>& next = blocks[current ^ 1];
-      if (read_ahead) {
-        ahead.start(next);
-      }
       if (const Problem problem =
-              parser.feed(std::span(blocks[current]).first(read.size))) {
+              parser.feed(std::span(block).first(read.size))) {
         report("%s", problem.text().c_str());
         return false;
       }
       if (streaming != nullptr && !stream_held(values, *streaming)) {
         return false;
       }
-      read = read_ahead ? ahead.take(next)
-                        : estimate_platform::read_standard_input(next);
+    }
+    // Left where the text was read to, as reading in turn leaves it.
+    if (file) {
+      (void)file->leave_standard_input();
     }
   } catch (const std::bad_alloc&) {
     if (streaming != nullptr && streaming->written + values.size() > 0) {
@@ -100,8 +96,8 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the blocks themselves.
       report(
-          "out of memory for the two %zu MiB blocks encode reads text in and "
-          "the room to parse one, before any value was held",
+          "out of memory for the %zu MiB block encode reads text in and "
+          "the room to parse it, before any value was held",
           block_size >> 20);
     } else {
       report(
