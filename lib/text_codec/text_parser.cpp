@@ -165,13 +165,23 @@ void TextParser::scan_parts(const unsigned char* const begin,
 }
 
 // The pieces' numbers in order, and what the threads left of each read in
-// order after them.
+// order after them. When only the last piece left anything, the pieces'
+// numbers are copied into the store on the team first.
 Problem TextParser::take_parts(const unsigned char* const begin,
                                const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
+  bool whole = team_.size() > 1;
+  for (unsigned part = 0; part + 1 < parts; ++part) {
+    whole = whole && pieces_[part].found.stop == bounds_[part + 1];
+  }
+  if (whole) {
+    copy_pieces();
+  }
   for (unsigned part = 0; part < parts; ++part) {
     const Piece& piece = pieces_[part];
-    values_.append(piece.values);
+    if (!whole) {
+      values_.append(piece.values);
+    }
     taken_ += piece.values.size();
     line_ += piece.found.lines;
     if (piece.found.separated) {
@@ -188,6 +198,59 @@ Problem TextParser::take_parts(const unsigned char* const begin,
     }
   }
   return {};
+}
+
+// The pieces' numbers written into the store side by side, each thread a
+// stretch of its own that starts where a page does: on one thread, the
+// copying and the system clearing the fresh pages it went to took longer
+// than reading the block on every thread (docs/performance.md, "encode's
+// blocks and parts").
+void TextParser::copy_pieces() {
+  const auto parts = static_cast<unsigned>(pieces_.size());
+  starts_.resize(parts + 1);
+  std::uint64_t total = 0;
+  for (unsigned part = 0; part < parts; ++part) {
+    starts_[part] = total;
+    total += pieces_[part].values.size();
+  }
+  starts_[parts] = total;
+  const std::uint64_t base = values_.size();
+  values_.extend(total);
+  const unsigned stretches = std::min(team_.size(), most_threads_);
+  const auto stretch_start = [&](unsigned stretch) -> std::uint64_t {
+    if (stretch == 0) {
+      return 0;
+    }
+    if (stretch == stretches) {
+      return total;
+    }
+    return std::min(
+        total,
+        ValueStore::page_start_from(base + total * stretch / stretches) - base);
+  };
+  team_.run(
+      stretches,
+      [&](unsigned stretch) {
+        std::uint64_t from = stretch_start(stretch);
+        const std::uint64_t to = stretch_start(stretch + 1);
+        if (from >= to) {
+          return;
+        }
+        // The last piece that starts at or before `from`, and those after.
+        auto part = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), from) -
+            starts_.begin() - 1);
+        for (; from < to; ++part) {
+          const auto offset = static_cast<std::size_t>(from - starts_[part]);
+          const auto take =
+              static_cast<std::size_t>(std::min(to, starts_[part + 1]) - from);
+          values_.write_at(
+              base + from,
+              std::span(pieces_[part].values).subspan(offset, take));
+          from += take;
+        }
+      },
+      most_threads_);
 }
 
 Problem TextParser::read_in_order(const unsigned char* begin,

@@ -86,6 +86,7 @@ class TextParser {
              unsigned parts);
   void scan_parts(const unsigned char* begin, const unsigned char* end);
   Problem take_parts(const unsigned char* begin, const unsigned char* end);
+  void copy_pieces();
   Problem read_in_order(const unsigned char* begin, const unsigned char* next,
                         const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
@@ -114,6 +115,8 @@ class TextParser {
   std::vector<Piece> pieces_;
   // Where each piece begins, and the block's end.
   std::vector<const unsigned char*> bounds_;
+  // Where each piece's values begin among the block's, and their number.
+  std::vector<std::uint64_t> starts_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;
 

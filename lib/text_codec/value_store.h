@@ -21,37 +21,91 @@ class ValueStore {
  public:
   void push_back(std::uint32_t value) {
     if (used_ == room_) {
-      add_chunk();
+      next_chunk();
     }
-    chunks_.back().get()[used_++] = value;
+    chunks_[current_].get()[used_++] = value;
   }
 
   void append(std::span<const std::uint32_t> values) {
     while (!values.empty()) {
       if (used_ == room_) {
-        add_chunk();
+        next_chunk();
       }
       const std::size_t take = std::min(values.size(), room_ - used_);
-      std::copy_n(values.begin(), take, chunks_.back().get() + used_);
+      std::copy_n(values.begin(), take, chunks_[current_].get() + used_);
       used_ += take;
       values = values.subspan(take);
     }
   }
 
-  [[nodiscard]] std::uint64_t size() const {
-    if (chunks_.size() < 2) {
-      return used_;
+  // Makes room for `count` more values, held from now on and written by
+  // write_at, so that several threads can fill their own stretches at once.
+  // Throws std::bad_alloc when a chunk cannot be had, holding what it held.
+  void extend(std::uint64_t count) {
+    const std::size_t current = current_;
+    const std::size_t used = used_;
+    const std::size_t room = room_;
+    try {
+      while (count > room_ - used_) {
+        count -= room_ - used_;
+        used_ = room_;
+        next_chunk();
+      }
+    } catch (const std::bad_alloc&) {
+      current_ = current;
+      used_ = used;
+      room_ = room;
+      throw;
     }
-    return first_values + (chunks_.size() - 2) * std::uint64_t{chunk_values} +
-           used_;
+    used_ += static_cast<std::size_t>(count);
+  }
+
+  // Writes `values` from `position` on, which extend() made room for; from
+  // any thread, beside others writing elsewhere.
+  void write_at(std::uint64_t position,
+                std::span<const std::uint32_t> values) const {
+    while (!values.empty()) {
+      const std::size_t chunk = chunk_of(position);
+      const std::uint64_t start = chunk_start(chunk);
+      const auto offset = static_cast<std::size_t>(position - start);
+      const std::size_t take =
+          std::min(values.size(), values_in(chunk) - offset);
+      std::copy_n(values.begin(), take, chunks_[chunk].get() + offset);
+      position += take;
+      values = values.subspan(take);
+    }
+  }
+
+  // The first position from `position` on where a page of the system's
+  // begins (its huge pages where it has them): threads filling stretches
+  // that start there each fault their own pages, never waiting on another's
+  // fault of the same page.
+  [[nodiscard]] static std::uint64_t page_start_from(std::uint64_t position) {
+    if (position <= first_values) {
+      return first_values;
+    }
+    const std::uint64_t past = position - first_values;
+    return first_values + (past + page_values - 1) / page_values * page_values;
+  }
+
+  [[nodiscard]] std::uint64_t size() const {
+    return room_ == 0 ? 0 : chunk_start(current_) + used_;
+  }
+
+  // Empties the store and keeps its chunks for the values that come next,
+  // so that their pages are not had and cleared by the system again.
+  void clear() {
+    current_ = 0;
+    used_ = 0;
+    room_ = chunks_.empty() ? 0 : first_values;
   }
 
   // Calls visit(span) for each stretch of values, in order. The values
   // stay where they are while the store grows, so the spans remain good.
   template <typename Visit>
   void for_each_chunk(Visit&& visit) const {
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-      const std::size_t size = i + 1 == chunks_.size() ? used_ : values_in(i);
+    for (std::size_t i = 0; room_ > 0 && i <= current_; ++i) {
+      const std::size_t size = i == current_ ? used_ : values_in(i);
       if (size > 0) {
         visit(std::span<const std::uint32_t>(chunks_[i].get(), size));
       }
@@ -64,9 +118,23 @@ class ValueStore {
   // call and no 2 MiB page zeroed.
   static constexpr std::size_t chunk_values = std::size_t{1} << 20;
   static constexpr std::size_t first_values = std::size_t{1} << 10;
+  // A huge page's values (2 MiB), which chunks after the first are aligned
+  // to and hold a whole number of.
+  static constexpr std::size_t page_values = std::size_t{1} << 19;
 
   static constexpr std::size_t values_in(std::size_t chunk) {
     return chunk == 0 ? first_values : chunk_values;
+  }
+  static constexpr std::uint64_t chunk_start(std::size_t chunk) {
+    return chunk == 0
+               ? 0
+               : first_values + (chunk - 1) * std::uint64_t{chunk_values};
+  }
+  static constexpr std::size_t chunk_of(std::uint64_t position) {
+    return position < first_values
+               ? 0
+               : 1 + static_cast<std::size_t>((position - first_values) /
+                                              chunk_values);
   }
 
   struct GiveBack {
@@ -81,22 +149,28 @@ class ValueStore {
     }
   };
 
-  void add_chunk() {
-    const bool first = chunks_.empty();
-    std::unique_ptr<std::uint32_t, GiveBack> chunk(
-        first ? new std::uint32_t[first_values]
-              : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
-                    chunk_values * sizeof(std::uint32_t))),
-        GiveBack{!first});
-    if (chunk == nullptr) {
-      throw std::bad_alloc();
+  // Moves on to the next chunk, kept from before or had now.
+  void next_chunk() {
+    const std::size_t next = room_ == 0 ? 0 : current_ + 1;
+    if (next == chunks_.size()) {
+      const bool first = chunks_.empty();
+      std::unique_ptr<std::uint32_t, GiveBack> chunk(
+          first ? new std::uint32_t[first_values]
+                : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
+                      chunk_values * sizeof(std::uint32_t))),
+          GiveBack{!first});
+      if (chunk == nullptr) {
+        throw std::bad_alloc();
+      }
+      chunks_.push_back(std::move(chunk));  // given back if this throws
     }
-    chunks_.push_back(std::move(chunk));  // given back if this throws
-    room_ = values_in(chunks_.size() - 1);
+    current_ = next;
+    room_ = values_in(next);
     used_ = 0;
   }
 
   std::vector<std::unique_ptr<std::uint32_t, GiveBack>> chunks_;
+  std::size_t current_ = 0;  // the chunk being filled, when there is one
   std::size_t used_ = 0;
-  std::size_t room_ = 0;  // the last chunk's values
+  std::size_t room_ = 0;  // the current chunk's values; 0: none yet
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "text_codec/value_store.h"
@@ -42,6 +43,65 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
   });
   EXPECT_TRUE(in_order);
   EXPECT_EQ(position, total + 1);
+}
+
+// Stretches written from several threads at once, each starting where a
+// page does, land where they belong across the chunks; emptied, the store
+// takes new values in the chunks it kept.
+TEST(ValueStore, TakesStretchesWrittenSideBySideAndIsRefilledAfterClear) {
+  auto value_at = [](std::uint64_t i) {
+    return static_cast<std::uint32_t>(i * 2654435761U);
+  };
+  ValueStore store;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    store.push_back(value_at(i));
+  }
+  const std::uint64_t base = store.size();
+  const std::uint64_t count = 2'600'000;  // into a fourth chunk
+  store.extend(count);
+  ASSERT_EQ(store.size(), base + count);
+  std::vector<std::uint64_t> starts = {base};
+  for (std::uint64_t at = ValueStore::page_start_from(base + 1);
+       at < base + count; at = ValueStore::page_start_from(at + 1)) {
+    starts.push_back(at);
+  }
+  starts.push_back(base + count);
+  ASSERT_GT(starts.size(), 4U);
+  std::vector<std::thread> writers;
+  for (std::size_t s = 0; s + 1 < starts.size(); ++s) {
+    writers.emplace_back([&, s] {
+      std::vector<std::uint32_t> stretch;
+      for (std::uint64_t i = starts[s]; i < starts[s + 1]; ++i) {
+        stretch.push_back(value_at(i));
+      }
+      store.write_at(starts[s], stretch);
+    });
+  }
+  for (std::thread& writer : writers) {
+    writer.join();
+  }
+  store.push_back(7);
+  std::uint64_t position = 0;
+  bool in_order = true;
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    for (const std::uint32_t value : chunk) {
+      in_order = in_order &&
+                 value == (position < base + count ? value_at(position) : 7U);
+      ++position;
+    }
+  });
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(position, base + count + 1);
+
+  store.clear();
+  EXPECT_EQ(store.size(), 0U);
+  const std::vector<std::uint32_t> again = {3, 1, 4, 1, 5};
+  store.append(again);
+  std::vector<std::uint32_t> seen;
+  store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    seen.insert(seen.end(), chunk.begin(), chunk.end());
+  });
+  EXPECT_EQ(seen, again);
 }
 
 }  // namespace

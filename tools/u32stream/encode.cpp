@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -17,6 +18,7 @@
 #include "text_codec/value_store.h"
 #include "toolkit/output_writer.h"
 #include "toolkit/report.h"
+#include "toolkit/side_thread.h"
 #include "toolkit/team.h"
 #include "toolkit/tool_platform.h"
 
@@ -27,23 +29,46 @@ namespace {
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
 // Where the values go as they are parsed when the stream is written as it
-// is made: after each block, out through `out`, and the store emptied.
+// is made: after each block, out through `out` on a thread of its own while
+// the next block is read and parsed, so that writing into the file is not
+// added to the time of either (docs/performance.md, "encode into a file").
 struct Streaming {
+  explicit Streaming(OutputWriter& into) : out(into) {}
+
   OutputWriter& out;
   std::uint64_t written = 0;
+  ValueStore writing;  // the block going out
+  SideThread writer;   // last: joined before the rest goes
 };
 
-// Writes out the values held and empties the store; false, the write
-// error reported, when writing failed.
-bool stream_held(ValueStore& values, Streaming& streaming) {
-  values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-    write_fields(streaming.out, chunk);
-  });
-  streaming.written += values.size();
-  values = ValueStore();
+// Waits until the block going out is written; false, the write error
+// reported, when writing failed.
+bool block_written(Streaming& streaming) {
+  streaming.writer.join();
   if (streaming.out.failed()) {
     finish_output(streaming.out.finish());
     return false;
+  }
+  return true;
+}
+
+// Sends out the values held, once the block before is written, and
+// empties the store, which keeps its chunks for the next block; false, the
+// write error reported, when writing failed.
+bool stream_held(ValueStore& values, Streaming& streaming) {
+  if (!block_written(streaming)) {
+    return false;
+  }
+  streaming.written += values.size();
+  std::swap(values, streaming.writing);
+  values.clear();
+  const auto write = [&streaming] {
+    streaming.writing.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+      write_fields(streaming.out, chunk);
+    });
+  };
+  if (!streaming.writer.start(write)) {
+    write();  // no thread to be had: written in turn
   }
   return true;
 }
@@ -114,7 +139,8 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     return false;
   }
   // The last token ends with the text.
-  return streaming == nullptr || stream_held(values, *streaming);
+  return streaming == nullptr ||
+         (stream_held(values, *streaming) && block_written(*streaming));
 }
 
 // The reference of the '# reference' line that ends a regular file's
@@ -161,7 +187,7 @@ int stream_text(TextParser& parser, ValueStore& values,
                 const OutputFile& file) {
   tool_platform::use_binary_standard_output();
   write_field(out, unknown_count);
-  Streaming streaming{out};
+  Streaming streaming(out);
   if (!read_values(parser, values, &streaming)) {
     return exit_failure;
   }
