@@ -6,7 +6,7 @@
 
 #include "src/stream_format.h"
 #include "standard_streams/exit_status.h"
-#include "stream_io/file_blocks.h"
+#include "stream_io/mapped_input.h"
 #include "toolkit/report.h"
 #include "toolkit/tool_platform.h"
 
@@ -25,17 +25,18 @@ bool StreamInput::too_short_for(std::uint32_t value_count) const {
 }
 
 bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
-  std::optional<FileBlocks> file = reading == Reading::in_parts && standard_
-                                       ? FileBlocks::standard_input()
-                                       : std::nullopt;
-  if (!file) {
-    return check_read(read_stream(input_, buffer_, decoder), decoder);
+  if (reading == Reading::mapped && standard_) {
+    if (std::optional<MappedInput> file =
+            MappedInput::standard_input(file_window_bytes)) {
+      for (std::span<const unsigned char> window = file->next();
+           !window.empty() && !decoder.done() && !decoder.stopped();
+           window = file->next()) {
+        decoder.feed(window);
+      }
+    }
   }
-  buffer_.resize(file_block_bytes);
-  const int error = read_stream(*file, buffer_, decoder);
-  // The bytes after the stream are read on from where the blocks ended.
-  const int moved = file->leave_standard_input();
-  return check_read(error != 0 ? error : moved, decoder);
+  // What the file has past its windows, or all of a pipe.
+  return check_read(read_stream(input_, buffer_, decoder), decoder);
 }
 
 bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {

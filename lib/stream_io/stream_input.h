@@ -30,12 +30,11 @@ class StreamInput {
   [[nodiscard]] bool too_short_for(std::uint32_t value_count) const;
   [[nodiscard]] bool is_file() const { return available_ >= 0; }
 
-  // How a file is read: each block in its turn, or in blocks of
-  // file_block_bytes, each read in parts side by side on the team (see
-  // FileBlocks), for a sink that works as fast as the blocks come. A pipe
-  // is read in turn.
-  enum class Reading { in_turn, in_parts };
-  static constexpr std::size_t file_block_bytes = std::size_t{8} << 20;
+  // How a file is read: each block in its turn, or in place through a
+  // mapping, windows of file_window_bytes (see MappedInput), for a sink that
+  // works as fast as the bytes come. A pipe is read in turn.
+  enum class Reading { in_turn, mapped };
+  static constexpr std::size_t file_window_bytes = std::size_t{8} << 20;
 
   // Reads the whole stream into `decoder`. On a short stream, a read error
   // or a sink that stopped at a too-short file's count, reports it and

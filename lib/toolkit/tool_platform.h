@@ -26,15 +26,26 @@ long long standard_input_bytes_left();
 // Where standard input is, from its file's start, when it is a regular
 // file; -1 otherwise.
 long long standard_input_position();
-// Reads up to `size` bytes of the file open as `fd` at `offset` from its
-// start into `bytes`, the descriptor's position left alone, so that threads
-// can read parts of one file side by side; how many into `got`, fewer only
-// where the file ends. 0 or the errno value of the failure.
-int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
-                 std::size_t& got);
-// Sets the position of the file open as `fd` to `offset` from its start; 0
-// or the errno value of the failure.
-int seek_file(int fd, std::uint64_t offset);
+// The length of standard input's file when it is a regular file; -1
+// otherwise.
+long long standard_input_file_size();
+// Sets standard input's position to `offset` from its file's start; 0 or
+// the errno value of the failure.
+int seek_standard_input(std::uint64_t offset);
+
+// What a mapping's offset into its file is a multiple of.
+std::size_t mapping_alignment();
+// Standard input's file from `offset` (a multiple of mapping_alignment())
+// for `size` bytes, mapped for reading; nullptr when it cannot be, and the
+// caller reads the file instead. Given back with unmap_input.
+const unsigned char* map_standard_input(std::uint64_t offset, std::size_t size);
+void unmap_input(const unsigned char* bytes, std::size_t size);
+// Should a mapped file be cut shorter while it is read, which leaves its
+// mapped end unreadable, `line` (a whole line, its end included) goes to
+// standard error once and the process ends with status 1, after the
+// clean-up given clean_up_on_ending_signals, if any. Where a mapped file
+// cannot be cut (Windows), nothing.
+void report_cut_mappings(const char* line);
 
 // Whether standard error or standard output is an interactive terminal:
 // what a tool checks before drawing progress or writing binary data.

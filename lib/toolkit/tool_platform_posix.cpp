@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -44,29 +45,32 @@ long long standard_input_position() {
   return static_cast<long long>(lseek(STDIN_FILENO, 0, SEEK_CUR));
 }
 
-int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
-                 std::size_t& got) {
-  got = 0;
-  auto* const into = static_cast<unsigned char*>(bytes);
-  while (got < size) {
-    const ssize_t read =
-        pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-    if (read < 0 && errno == EINTR) {
-      continue;
-    }
-    if (read < 0) {
-      return errno;
-    }
-    if (read == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(read);
+long long standard_input_file_size() {
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
   }
-  return 0;
+  return static_cast<long long>(status.st_size);
 }
 
-int seek_file(int fd, std::uint64_t offset) {
-  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+int seek_standard_input(std::uint64_t offset) {
+  return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno
+                                                                       : 0;
+}
+
+std::size_t mapping_alignment() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+const unsigned char* map_standard_input(std::uint64_t offset,
+                                        std::size_t size) {
+  void* const bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO,
+                           static_cast<off_t>(offset));
+  return bytes == MAP_FAILED ? nullptr : static_cast<unsigned char*>(bytes);
+}
+
+void unmap_input(const unsigned char* bytes, std::size_t size) {
+  (void)munmap(const_cast<unsigned char*>(bytes), size);
 }
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
@@ -243,7 +247,38 @@ extern "C" void end_after_clean_up(int signal) {
   (void)std::raise(signal);
 }
 
+// The line report_cut_mappings was given, and its length; and whether a
+// thread has begun to say it (a lock-free atomic, safe in the handler).
+const char* cut_line = nullptr;
+std::size_t cut_line_size = 0;
+std::atomic<bool> cut_reported{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void report_cut_then_end(int /*signal*/) {
+  // Each thread reading the mapping's end faults there; one says so and
+  // ends the run, the others wait for the end.
+  if (cut_reported.exchange(true)) {
+    for (;;) {
+      (void)pause();
+    }
+  }
+  (void)!write(STDERR_FILENO, cut_line, cut_line_size);
+  if (ending_clean_up != nullptr) {
+    ending_clean_up();
+  }
+  _exit(1);
+}
+
 }  // namespace
+
+void report_cut_mappings(const char* line) {
+  cut_line = line;
+  cut_line_size = std::strlen(line);
+  struct sigaction action {};
+  action.sa_mask = ending_set();
+  action.sa_handler = report_cut_then_end;
+  (void)sigaction(SIGBUS, &action, nullptr);
+}
 
 void clean_up_on_ending_signals(void (*clean_up)()) {
   ending_clean_up = clean_up;

@@ -51,42 +51,52 @@ long long standard_input_position() {
   return _lseeki64(_fileno(stdin), 0, SEEK_CUR);
 }
 
-int read_file_at(int fd, std::uint64_t offset, void* bytes, std::size_t size,
-                 std::size_t& got) {
-  got = 0;
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (file == INVALID_HANDLE_VALUE) {
-    return EBADF;
+long long standard_input_file_size() {
+  struct _stat64 status {};
+  if (_fstat64(_fileno(stdin), &status) != 0 ||
+      (status.st_mode & _S_IFREG) == 0) {
+    return -1;
   }
-  auto* const into = static_cast<unsigned char*>(bytes);
-  while (got < size) {
-    // A read at an offset, which on a handle opened for synchronous reading
-    // also moves its position: the caller sets that once it is done.
-    OVERLAPPED at{};
-    const std::uint64_t from = offset + got;
-    at.Offset = static_cast<DWORD>(from);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
-    const DWORD want = size - got < (1U << 30) ? static_cast<DWORD>(size - got)
-                                               : DWORD{1} << 30;
-    DWORD read = 0;
-    if (ReadFile(file, into + got, want, &read, &at) == 0) {
-      if (GetLastError() == ERROR_HANDLE_EOF) {
-        break;
-      }
-      return EIO;
-    }
-    if (read == 0) {
-      break;
-    }
-    got += read;
-  }
-  return 0;
+  return status.st_size;
 }
 
-int seek_file(int fd, std::uint64_t offset) {
-  return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0 ? errno
-                                                                     : 0;
+int seek_standard_input(std::uint64_t offset) {
+  return _lseeki64(_fileno(stdin), static_cast<long long>(offset), SEEK_SET) < 0
+             ? errno
+             : 0;
 }
+
+std::size_t mapping_alignment() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return system.dwAllocationGranularity;
+}
+
+const unsigned char* map_standard_input(std::uint64_t offset,
+                                        std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+  if (file == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  // The view keeps the mapping open once its handle is closed.
+  const HANDLE mapping =
+      CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) {
+    return nullptr;
+  }
+  void* const bytes =
+      MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                    static_cast<DWORD>(offset), size);
+  (void)CloseHandle(mapping);
+  return static_cast<const unsigned char*>(bytes);
+}
+
+void unmap_input(const unsigned char* bytes, std::size_t /*size*/) {
+  (void)UnmapViewOfFile(bytes);
+}
+
+// A file mapped on Windows cannot be cut shorter while it is.
+void report_cut_mappings(const char* /*line*/) {}
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }

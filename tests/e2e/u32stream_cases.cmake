@@ -351,6 +351,9 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
   add_test(NAME u32stream.early_error
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/early_error.sh $<TARGET_FILE:u32stream>)
   set_tests_properties(u32stream.early_error PROPERTIES TIMEOUT 60 LABELS e2e)
+  add_test(NAME u32stream.cut_input
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cut_input.sh $<TARGET_FILE:u32stream>)
+  set_tests_properties(u32stream.cut_input PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
 # encode into a file written at its end: the same bytes as into a pipe, and
 # the file as it was after any failure.

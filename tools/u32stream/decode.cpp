@@ -165,9 +165,9 @@ int decode_text() {
   OutputWriter out;
   LineWriter sink(input, out);
   StreamDecoder decoder(sink);
-  // A file's blocks are read in parts side by side, as they are formatted
-  // (docs/performance.md, "reading a file in parts").
-  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::in_parts,
+  // A file is read in place through a mapping, as it is formatted
+  // (docs/performance.md, "reading a file through a mapping").
+  if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::mapped,
                            "decode")) {
     return exit_failure;
   }

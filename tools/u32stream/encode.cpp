@@ -12,7 +12,7 @@
 #include "out_of_memory.h"
 #include "src/platform.h"
 #include "standard_streams/exit_status.h"
-#include "stream_io/file_blocks.h"
+#include "stream_io/mapped_input.h"
 #include "stream_io/stream_output.h"
 #include "text_codec/text_parser.h"
 #include "text_codec/value_store.h"
@@ -73,22 +73,40 @@ bool stream_held(ValueStore& values, Streaming& streaming) {
   return true;
 }
 
+// Parses a block of text into `values`, and streams them when `streaming`
+// is given; false, the problem reported, when the text is bad or writing
+// failed.
+bool parse_block(TextParser& parser, std::span<const unsigned char> text,
+                 ValueStore& values, Streaming* streaming) {
+  if (const Problem problem = parser.feed(text)) {
+    report("%s", problem.text().c_str());
+    return false;
+  }
+  return streaming == nullptr || stream_held(values, *streaming);
+}
+
 // Reads all of standard input into `values`, or through them into the
 // stream when `streaming` is given; reports a problem, out of memory too,
 // saying whether the read blocks and the parsing or the values held took
 // it.
 bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
   try {
+    // A regular file is read in place, a window at a time; a pipe or
+    // terminal a block at a time as it comes, as is whatever a file has
+    // past its windows: a read there may wait for ever, and a bad token
+    // must be reported without waiting for more input.
+    if (std::optional<MappedInput> file =
+            MappedInput::standard_input(block_size)) {
+      for (std::span<const unsigned char> window = file->next();
+           !window.empty(); window = file->next()) {
+        if (!parse_block(parser, window, values, streaming)) {
+          return false;
+        }
+      }
+    }
     std::vector<unsigned char> block(block_size);
-    // A regular file's blocks are read in parts side by side on the team.
-    // A pipe or terminal is read a block at a time as it comes: a read
-    // there may wait for ever, and a bad token must be reported without
-    // waiting for more input.
-    std::optional<FileBlocks> file = FileBlocks::standard_input();
-    estimate_platform::StandardInput standard_input;
-    ByteSource& input = file ? static_cast<ByteSource&>(*file) : standard_input;
     for (;;) {
-      const ReadResult read = input.read(block);
+      const ReadResult read = estimate_platform::read_standard_input(block);
       if (read.error != 0) {
         report(read_error_text(read.error));
         return false;
@@ -96,18 +114,10 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       if (read.size == 0) {
         break;
       }
-      if (const Problem problem =
-              parser.feed(std::span(block).first(read.size))) {
-        report("%s", problem.text().c_str());
+      if (!parse_block(parser, std::span(block).first(read.size), values,
+                       streaming)) {
         return false;
       }
-      if (streaming != nullptr && !stream_held(values, *streaming)) {
-        return false;
-      }
-    }
-    // Left where the text was read to, as reading in turn leaves it.
-    if (file) {
-      (void)file->leave_standard_input();
     }
   } catch (const std::bad_alloc&) {
     if (streaming != nullptr && streaming->written + values.size() > 0) {
@@ -121,8 +131,8 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the blocks themselves.
       report(
-          "out of memory for the %zu MiB block encode reads text in and "
-          "the room to parse it, before any value was held",
+          "out of memory for the %zu MiB blocks encode reads text in and "
+          "the room to parse one, before any value was held",
           block_size >> 20);
     } else {
       report(
