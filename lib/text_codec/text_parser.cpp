@@ -170,10 +170,16 @@ void TextParser::scan_parts(const unsigned char* const begin,
 Problem TextParser::take_parts(const unsigned char* const begin,
                                const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
+  // Copied on the team when there are pages enough for two threads at the
+  // least: the small blocks of a pipe are copied faster than the team wakes.
+  std::uint64_t values = 0;
   bool whole = team_.size() > 1;
-  for (unsigned part = 0; part + 1 < parts; ++part) {
-    whole = whole && pieces_[part].found.stop == bounds_[part + 1];
+  for (unsigned part = 0; part < parts; ++part) {
+    values += pieces_[part].values.size();
+    whole = whole && (part + 1 == parts ||
+                      pieces_[part].found.stop == bounds_[part + 1]);
   }
+  whole = whole && values >= 2 * ValueStore::page_values;
   if (whole) {
     copy_pieces();
   }

@@ -19,6 +19,10 @@
 // thousand. Throws std::bad_alloc when a chunk cannot be had.
 class ValueStore {
  public:
+  // A huge page's values (2 MiB), which chunks after the first are aligned
+  // to and hold a whole number of.
+  static constexpr std::size_t page_values = std::size_t{1} << 19;
+
   void push_back(std::uint32_t value) {
     if (used_ == room_) {
       next_chunk();
@@ -118,9 +122,6 @@ class ValueStore {
   // call and no 2 MiB page zeroed.
   static constexpr std::size_t chunk_values = std::size_t{1} << 20;
   static constexpr std::size_t first_values = std::size_t{1} << 10;
-  // A huge page's values (2 MiB), which chunks after the first are aligned
-  // to and hold a whole number of.
-  static constexpr std::size_t page_values = std::size_t{1} << 19;
 
   static constexpr std::size_t values_in(std::size_t chunk) {
     return chunk == 0 ? first_values : chunk_values;
