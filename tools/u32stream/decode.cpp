@@ -56,7 +56,7 @@ class LineWriter final : public DecodeSink {
   };
 
   void make_room(std::uint32_t value_count) override {
-    const std::size_t run = std::min<std::size_t>(value_count, held_run);
+    const std::size_t run = std::min<std::size_t>(value_count, run_values());
     threads_ = std::min(Team::shared().threads(), format_threads);
     if (run < threads_ || threads_ == 1) {
       return;  // formatted straight into the output's buffer
@@ -84,12 +84,13 @@ class LineWriter final : public DecodeSink {
   }
 
   // The `count` values that format(first, size, at) formats, in runs of at
-  // most held_run values, for which the texts were made room for, and so
+  // most run_values() values, for which the texts were made room for, and so
   // that each part's text stays in cache.
   template <typename Format>
   void write_runs(std::size_t count, const Format& format) {
-    for (std::size_t first = 0; first < count; first += held_run) {
-      write_lines(std::min(count - first, held_run),
+    const std::size_t run = run_values();
+    for (std::size_t first = 0; first < count; first += run) {
+      write_lines(std::min(count - first, run),
                   [&format, first](std::size_t from, std::size_t size,
                                    unsigned char* at) {
                     return format(first + from, size, at);
@@ -146,10 +147,18 @@ class LineWriter final : public DecodeSink {
   // Threads that format a run: past these the one writing thread sets the
   // pace (docs/performance.md, "threads and tuned constants").
   static constexpr unsigned format_threads = 4;
-  // A read block's values: the held values are formatted in the runs a
-  // file's come in.
-  static constexpr std::size_t held_run =
-      StreamInput::block_bytes / stream_format::field_size;
+  // The values of a run, from a file or held: as many as keep both sets of
+  // texts within the last-level cache, between a read block's values and a
+  // mapped window's. Fewer, larger runs wake the team less often
+  // (docs/performance.md, "decode").
+  static std::size_t run_values() {
+    static const std::size_t values = std::clamp<std::size_t>(
+        tool_platform::cache_bytes(3, std::size_t{8} << 20) /
+            (2 * decimal_digits::longest_line),
+        StreamInput::block_bytes / stream_format::field_size,
+        StreamInput::file_window_bytes / stream_format::field_size);
+    return values;
+  }
 
   OutputWriter& out_;
   unsigned threads_ = 1;  // that format a run, writing aside
