@@ -229,8 +229,11 @@ for s in 0 1 2; do
   if [ "$large" -gt 0 ]; then
     echo "| encode counting / encode --reference R, $large plain numbers (wall) | $(ratio "${W[$s,encode_large_counting]}" "${W[$s,encode_large_reference]}") | |"
   fi
+  # info's CPU time is held to the counter's, below, not to its own on one.
   for name in encode_reference encode_reference_file encode_plain_counting decode decode_pipe info; do
-    echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $most |"
+    target=$most
+    [ "$name" != info ] || target=""
+    echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $target |"
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $counter_cpu |"
   echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"
