@@ -148,13 +148,14 @@ class LineWriter final : public DecodeSink {
   // pace (docs/performance.md, "threads and tuned constants").
   static constexpr unsigned format_threads = 4;
   // The values of a run, from a file or held: as many as keep both sets of
-  // texts within the last-level cache, between a read block's values and a
-  // mapped window's. Fewer, larger runs wake the team less often
+  // texts within half the last-level cache, between a read block's values
+  // and a mapped window's. Fewer, larger runs wake the team less often;
+  // texts past the cache are slower to write into a pipe
   // (docs/performance.md, "decode").
   static std::size_t run_values() {
     static const std::size_t values = std::clamp<std::size_t>(
         tool_platform::cache_bytes(3, std::size_t{8} << 20) /
-            (2 * decimal_digits::longest_line),
+            (4 * decimal_digits::longest_line),
         StreamInput::block_bytes / stream_format::field_size,
         StreamInput::file_window_bytes / stream_format::field_size);
     return values;
