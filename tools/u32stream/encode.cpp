@@ -1,11 +1,11 @@
 // u32stream encode: decimal numbers on standard input to a stream.
 #include <charconv>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "commands.h"
 #include "encode_held.h"
@@ -104,7 +104,11 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
         }
       }
     }
-    std::vector<unsigned char> block(block_size);
+    // Left as the system gives it: after a mapped file the block is
+    // usually read into not at all, and its pages then cost nothing.
+    const auto bytes =
+        std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    const std::span block(bytes.get(), block_size);
     for (;;) {
       const ReadResult read = estimate_platform::read_standard_input(block);
       if (read.error != 0) {
@@ -114,8 +118,7 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       if (read.size == 0) {
         break;
       }
-      if (!parse_block(parser, std::span(block).first(read.size), values,
-                       streaming)) {
+      if (!parse_block(parser, block.first(read.size), values, streaming)) {
         return false;
       }
     }
