@@ -262,7 +262,8 @@ extern "C" void report_cut_then_end(int /*signal*/) {
       (void)pause();
     }
   }
-  (void)!write(STDERR_FILENO, cut_line, cut_line_size);
+  [[maybe_unused]] const ssize_t said =
+      write(STDERR_FILENO, cut_line, cut_line_size);
   if (ending_clean_up != nullptr) {
     ending_clean_up();
   }
