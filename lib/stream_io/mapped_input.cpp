@@ -9,9 +9,9 @@
 #include "toolkit/tool_platform.h"
 
 std::optional<MappedInput> MappedInput::standard_input(std::size_t window) {
+  const long long left = tool_platform::standard_input_bytes_left();
   const long long position = tool_platform::standard_input_position();
-  const long long size = tool_platform::standard_input_file_size();
-  if (position < 0 || size < position) {
+  if (left < 0 || position < 0) {
     return std::nullopt;
   }
   // Said from the signal handler, so made whole beforehand; kept for the
@@ -22,7 +22,7 @@ std::optional<MappedInput> MappedInput::standard_input(std::size_t window) {
   tool_platform::report_cut_mappings(line.c_str());
   const std::size_t alignment = tool_platform::mapping_alignment();
   return MappedInput(static_cast<std::uint64_t>(position),
-                     static_cast<std::uint64_t>(size),
+                     static_cast<std::uint64_t>(position + left),
                      (std::max(window, alignment) / alignment) * alignment);
 }
 

@@ -24,11 +24,9 @@ void use_binary_standard_output();
 long long standard_input_bytes_left();
 
 // Where standard input is, from its file's start, when it is a regular
-// file; -1 otherwise.
+// file (standard_input_bytes_left() says whether it is); -1 where it cannot
+// be told.
 long long standard_input_position();
-// The length of standard input's file when it is a regular file; -1
-// otherwise.
-long long standard_input_file_size();
 // Sets standard input's position to `offset` from its file's start; 0 or
 // the errno value of the failure.
 int seek_standard_input(std::uint64_t offset);

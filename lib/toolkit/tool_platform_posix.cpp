@@ -39,18 +39,7 @@ long long standard_input_bytes_left() {
 }
 
 long long standard_input_position() {
-  if (standard_input_bytes_left() < 0) {
-    return -1;
-  }
   return static_cast<long long>(lseek(STDIN_FILENO, 0, SEEK_CUR));
-}
-
-long long standard_input_file_size() {
-  struct stat status {};
-  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return -1;
-  }
-  return static_cast<long long>(status.st_size);
 }
 
 int seek_standard_input(std::uint64_t offset) {

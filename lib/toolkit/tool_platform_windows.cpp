@@ -45,19 +45,7 @@ long long standard_input_bytes_left() {
 }
 
 long long standard_input_position() {
-  if (standard_input_bytes_left() < 0) {
-    return -1;
-  }
   return _lseeki64(_fileno(stdin), 0, SEEK_CUR);
-}
-
-long long standard_input_file_size() {
-  struct _stat64 status {};
-  if (_fstat64(_fileno(stdin), &status) != 0 ||
-      (status.st_mode & _S_IFREG) == 0) {
-    return -1;
-  }
-  return status.st_size;
 }
 
 int seek_standard_input(std::uint64_t offset) {
