@@ -10,8 +10,7 @@
 #include "toolkit/report.h"
 #include "toolkit/tool_platform.h"
 
-StreamInput::StreamInput()
-    : input_(standard_input_), buffer_(block_bytes), standard_(true) {
+StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
   estimate_platform::prepare_standard_input();
   available_ = tool_platform::standard_input_bytes_left();
 }
@@ -25,7 +24,8 @@ bool StreamInput::too_short_for(std::uint32_t value_count) const {
 }
 
 bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
-  if (reading == Reading::mapped && standard_) {
+  // Only standard input is mapped, not a source tests hand in.
+  if (reading == Reading::mapped && &input_ == &standard_input_) {
     if (std::optional<MappedInput> file =
             MappedInput::standard_input(file_window_bytes)) {
       for (std::span<const unsigned char> window = file->next();

@@ -53,7 +53,6 @@ class StreamInput {
   ByteSource& input_;
   std::vector<unsigned char> buffer_;
   long long available_ = -1;  // bytes left in the file at the start
-  bool standard_ = false;     // whether input_ is standard input
 };
 
 // Reports a failed stream read: a read error (an errno value), or input

@@ -46,22 +46,17 @@ class ValueStore {
   // write_at, so that several threads can fill their own stretches at once.
   // Throws std::bad_alloc when a chunk cannot be had, holding what it held.
   void extend(std::uint64_t count) {
-    const std::size_t current = current_;
-    const std::size_t used = used_;
-    const std::size_t room = room_;
-    try {
-      while (count > room_ - used_) {
-        count -= room_ - used_;
-        used_ = room_;
-        next_chunk();
-      }
-    } catch (const std::bad_alloc&) {
-      current_ = current;
-      used_ = used;
-      room_ = room;
-      throw;
+    if (count == 0) {
+      return;
     }
-    used_ += static_cast<std::size_t>(count);
+    const std::uint64_t last = size() + count - 1;
+    const std::size_t chunk = chunk_of(last);
+    while (chunks_.size() <= chunk) {
+      add_chunk();
+    }
+    current_ = chunk;
+    room_ = values_in(chunk);
+    used_ = static_cast<std::size_t>(last + 1 - chunk_start(chunk));
   }
 
   // Writes `values` from `position` on, which extend() made room for; from
@@ -154,20 +149,25 @@ class ValueStore {
   void next_chunk() {
     const std::size_t next = room_ == 0 ? 0 : current_ + 1;
     if (next == chunks_.size()) {
-      const bool first = chunks_.empty();
-      std::unique_ptr<std::uint32_t, GiveBack> chunk(
-          first ? new std::uint32_t[first_values]
-                : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
-                      chunk_values * sizeof(std::uint32_t))),
-          GiveBack{!first});
-      if (chunk == nullptr) {
-        throw std::bad_alloc();
-      }
-      chunks_.push_back(std::move(chunk));  // given back if this throws
+      add_chunk();
     }
     current_ = next;
     room_ = values_in(next);
     used_ = 0;
+  }
+
+  // One more chunk kept, the values held as they were.
+  void add_chunk() {
+    const bool first = chunks_.empty();
+    std::unique_ptr<std::uint32_t, GiveBack> chunk(
+        first ? new std::uint32_t[first_values]
+              : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
+                    chunk_values * sizeof(std::uint32_t))),
+        GiveBack{!first});
+    if (chunk == nullptr) {
+      throw std::bad_alloc();
+    }
+    chunks_.push_back(std::move(chunk));  // given back if this throws
   }
 
   std::vector<std::unique_ptr<std::uint32_t, GiveBack>> chunks_;

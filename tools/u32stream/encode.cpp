@@ -132,10 +132,10 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
           block_size >> 20);
     } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
-      // block could hold, besides the blocks themselves.
+      // block could hold, besides the block itself.
       report(
-          "out of memory for the %zu MiB blocks encode reads text in and "
-          "the room to parse one, before any value was held",
+          "out of memory for the %zu MiB block encode reads text in and "
+          "the room to parse it, before any value was held",
           block_size >> 20);
     } else {
       report(
