@@ -26,7 +26,13 @@
 # numbers alone (a user's own data), counting once the text is read, into
 # /dev/null, where the values are held, and into a file (_file), where
 # with the reference given they are written as they are read, as they are
-# of decode's whole text (encode_decoded_file), its reference line last;
+# of decode's whole text (encode_decoded_file), its reference line last.
+# The file is a new one each run, removed before the timing: on ext4 a file
+# the shell empties with > waits for the last run's writing to let go of
+# its pages, and once emptied and written again has its writing started at
+# the close (auto_da_alloc), which made cat's copy of the stream 1.5 times
+# as slow as into a new file (docs/performance.md, "a new file or one
+# written over");
 # --large N adds plain numbers of N values, past the held counter's 2^27,
 # where the values fill the bitmap instead.
 #
@@ -165,6 +171,7 @@ declare -A wall cpu rss
 for ((run = 0; run < runs; run++)); do
   for s in "${!sets[@]}"; do
     for name in "${order[@]}"; do
+      rm -f "$work/encoded.u32"
       read -r w c m <<< "$(measure "${sets[$s]}" "${commands[$name]}")"
       wall[$s,$name]+="$w "
       cpu[$s,$name]+="$c "

@@ -1,6 +1,7 @@
 // Arbitrary bytes as encode's text, read by the parser in blocks of
 // pseudo-random sizes split into parts of a few hundred bytes, with every
-// build of the number scan the CPU runs, and by the plain model; one build,
+// build of the number scan the CPU runs (their values copied into the
+// store or left in runs), and by the plain model; one build,
 // picked by the input, also reads it whole, and for a fifth of the inputs
 // reads its parts on several threads (the others read them in turn, the
 // same reading without waking a team for every block). Any two readings
@@ -111,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       continue;
     }
     tuning.scan = variant.scan;
+    // Half the builds leave the parts' values in runs, as encode into a
+    // file takes them.
+    tuning.runs_taken = next() % 2 == 0;
     const bool is_picked = supported++ == picked;
     tuning.most_threads = is_picked ? threads : 1;
     const test_support::ParsedText blocks =

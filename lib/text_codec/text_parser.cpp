@@ -69,7 +69,8 @@ TextParser::TextParser(ValueStore& values, const Tuning& tuning)
       part_minimum_(std::max(tuning.part_minimum, std::size_t{9})),
       team_(tuning.team != nullptr ? *tuning.team : Team::shared()),
       most_threads_(tuning.most_threads),
-      scan_(tuning.scan != nullptr ? tuning.scan : fastest_number_scan()) {}
+      scan_(tuning.scan != nullptr ? tuning.scan : fastest_number_scan()),
+      runs_taken_(tuning.runs_taken) {}
 
 TextParser::~TextParser() = default;
 
@@ -85,7 +86,7 @@ Problem TextParser::read_block(const unsigned char* const begin,
   const auto size = static_cast<std::size_t>(end - begin);
   const auto parts = static_cast<unsigned>(
       std::min<std::size_t>(team_.size(), size / part_minimum_));
-  if (parts > 1 && !reference_ && taken_ < u32_max - size) {
+  if (parts > 1 && !reference_ && taken_ < u32_max - size && runs_ == 0) {
     return read_in_parts(begin, end, parts);
   }
   return read_in_order(begin, begin, end);
@@ -166,14 +167,15 @@ void TextParser::scan_parts(const unsigned char* const begin,
 
 // The pieces' numbers in order, and what the threads left of each read in
 // order after them. When only the last piece left anything, the pieces'
-// numbers are copied into the store on the team first.
+// numbers are copied into the store on the team first; with runs_taken_
+// they stay where they are, each marked where it goes in the store.
 Problem TextParser::take_parts(const unsigned char* const begin,
                                const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
   // Copied on the team when there are pages enough for two threads at the
   // least: the small blocks of a pipe are copied faster than the team wakes.
   std::uint64_t values = 0;
-  bool whole = team_.size() > 1;
+  bool whole = !runs_taken_ && team_.size() > 1;
   for (unsigned part = 0; part < parts; ++part) {
     values += pieces_[part].values.size();
     whole = whole && (part + 1 == parts ||
@@ -183,9 +185,15 @@ Problem TextParser::take_parts(const unsigned char* const begin,
   if (whole) {
     copy_pieces();
   }
+  if (runs_taken_) {
+    run_at_.resize(parts);
+  }
   for (unsigned part = 0; part < parts; ++part) {
     const Piece& piece = pieces_[part];
-    if (!whole) {
+    if (runs_taken_) {
+      run_at_[part] = values_.size();
+      runs_ = part + 1;
+    } else if (!whole) {
       values_.append(piece.values);
     }
     taken_ += piece.values.size();
@@ -257,6 +265,18 @@ void TextParser::copy_pieces() {
         }
       },
       most_threads_);
+}
+
+void TextParser::take_runs(ValueRuns& runs) {
+  if (runs.runs_.size() < runs_) {
+    runs.runs_.resize(runs_);
+  }
+  for (unsigned part = 0; part < runs_; ++part) {
+    runs.runs_[part].at = run_at_[part];
+    std::swap(runs.runs_[part].values, pieces_[part].values);
+  }
+  runs.used_ = runs_;
+  runs_ = 0;
 }
 
 Problem TextParser::read_in_order(const unsigned char* begin,

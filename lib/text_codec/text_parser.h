@@ -10,6 +10,7 @@
 
 #include "problem/problem.h"
 #include "text_codec/number_scan.h"
+#include "text_codec/value_runs.h"
 #include "text_codec/value_store.h"
 #include "toolkit/team.h"
 
@@ -51,6 +52,9 @@ class TextParser {
     // The build of the number scan to use, so that tests and the fuzzer
     // run each; nullptr: the fastest this CPU runs.
     NumberScanFunction scan = nullptr;
+    // The parts' values are left where their threads put them, for
+    // take_runs() after each feed(), instead of copied into the store.
+    bool runs_taken = false;
   };
 
   explicit TextParser(ValueStore& values);
@@ -64,6 +68,13 @@ class TextParser {
   Problem feed(std::span<const unsigned char> text);
   // Ends the text: the last token or line, and the count check.
   Problem finish();
+
+  // With Tuning::runs_taken, after each feed(): the values its block's
+  // parts gave, swapped into `runs` for those given last, which must be
+  // done with (their memory is used again). Together with the store they
+  // are the block's values in order (ValueRuns::for_each). A block fed
+  // before the last one's runs are taken is read in order on this thread.
+  void take_runs(ValueRuns& runs);
 
   // What a "# reference" line said, if there was one.
   [[nodiscard]] std::optional<std::uint32_t> reference() const {
@@ -112,7 +123,12 @@ class TextParser {
   Team& team_;
   unsigned most_threads_;
   NumberScanFunction scan_;
+  bool runs_taken_;
   std::vector<Piece> pieces_;
+  // With runs_taken_: the pieces of the last block not yet taken, and the
+  // store's position each goes before.
+  unsigned runs_ = 0;
+  std::vector<std::uint64_t> run_at_;
   // Where each piece begins, and the block's end.
   std::vector<const unsigned char*> bounds_;
   // Where each piece's values begin among the block's, and their number.

@@ -103,11 +103,22 @@ class ValueStore {
   // stay where they are while the store grows, so the spans remain good.
   template <typename Visit>
   void for_each_chunk(Visit&& visit) const {
-    for (std::size_t i = 0; room_ > 0 && i <= current_; ++i) {
-      const std::size_t size = i == current_ ? used_ : values_in(i);
-      if (size > 0) {
-        visit(std::span<const std::uint32_t>(chunks_[i].get(), size));
-      }
+    for_each_between(0, size(), visit);
+  }
+
+  // The same for the values from position `from` up to `to`, none of them
+  // empty.
+  template <typename Visit>
+  void for_each_between(std::uint64_t from, std::uint64_t to,
+                        Visit&& visit) const {
+    while (from < to) {
+      const std::size_t chunk = chunk_of(from);
+      const auto offset = static_cast<std::size_t>(from - chunk_start(chunk));
+      const auto take = static_cast<std::size_t>(
+          std::min<std::uint64_t>(to - from, values_in(chunk) - offset));
+      visit(
+          std::span<const std::uint32_t>(chunks_[chunk].get() + offset, take));
+      from += take;
     }
   }
 

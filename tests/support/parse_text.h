@@ -16,17 +16,30 @@ namespace test_support {
 // What parse_text() found wrong in the parser itself, beside the reading.
 struct ParsedText {
   text_model::Reading reading;
-  bool consistent;  // whether finish() said again what feed() had said
+  bool consistent = false;  // whether finish() said again what feed() had said
 };
 
 // `pieces` are the sizes of the blocks, used in turn until the text ends;
 // none: the text in one block. Feeding stops at the first problem, as
-// encode's does.
+// encode's does. With tuning.runs_taken each block's values are taken
+// after it, runs and store, as encode takes them to write them out.
 inline ParsedText parse_text(std::string_view text,
                              const TextParser::Tuning& tuning,
                              std::span<const std::size_t> pieces = {}) {
   ValueStore store;
   TextParser parser(store, tuning);
+  ParsedText parsed;
+  ValueRuns runs;
+  const auto take_block = [&] {
+    if (tuning.runs_taken) {
+      parser.take_runs(runs);
+      runs.for_each(store, [&](std::span<const std::uint32_t> values) {
+        parsed.reading.values.insert(parsed.reading.values.end(),
+                                     values.begin(), values.end());
+      });
+      store.clear();
+    }
+  };
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   Problem fed;
   std::size_t next_piece = 0;
@@ -37,10 +50,12 @@ inline ParsedText parse_text(std::string_view text,
       next_piece = (next_piece + 1) % pieces.size();
     }
     fed = parser.feed({bytes + at, size});
+    take_block();
     at += size;
   }
   const Problem finished = parser.finish();
-  ParsedText parsed{{}, !fed || finished.text() == fed.text()};
+  take_block();
+  parsed.consistent = !fed || finished.text() == fed.text();
   store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
     parsed.reading.values.insert(parsed.reading.values.end(), chunk.begin(),
                                  chunk.end());

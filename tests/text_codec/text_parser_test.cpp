@@ -24,8 +24,9 @@ Team& team_of(unsigned threads) {
 }
 
 // Blocks read on one thread; and from 16 bytes on in four parts, in turn
-// on the calling thread and on four threads: the parts' reading on texts
-// of a few lines.
+// on the calling thread and on four threads, their values copied into the
+// store or left in their runs, as encode into a file takes them: the
+// parts' reading on texts of a few lines.
 struct Way {
   const char* name;
   TextParser::Tuning tuning;
@@ -33,7 +34,14 @@ struct Way {
 std::vector<Way> ways() {
   return {{"one thread", {TextParser::default_part_minimum, &team_of(1)}},
           {"parts in turn", {16, &team_of(4), 1}},
-          {"four threads", {16, &team_of(4)}}};
+          {"four threads", {16, &team_of(4)}},
+          {"runs taken, in turn",
+           {.part_minimum = 16,
+            .team = &team_of(4),
+            .most_threads = 1,
+            .runs_taken = true}},
+          {"runs taken, four threads",
+           {.part_minimum = 16, .team = &team_of(4), .runs_taken = true}}};
 }
 
 // Parses `text` handed over in pieces of `piece` bytes (0: all at once).
@@ -300,9 +308,13 @@ TEST(TextParser, ThreadsReadLikeOne) {
       const Reading one = parse(text, 0);
       expect_same(one, text_model::read(text));
       for (const std::size_t piece : {0U, 300'000U}) {
-        expect_same(
-            parse(text, piece, {TextParser::default_part_minimum, &team_of(4)}),
-            one);
+        for (const bool runs_taken : {false, true}) {
+          expect_same(parse(text, piece,
+                            {.part_minimum = TextParser::default_part_minimum,
+                             .team = &team_of(4),
+                             .runs_taken = runs_taken}),
+                      one);
+        }
       }
     }
   }
@@ -324,6 +336,35 @@ TEST(TextParser, ThreadsFillTheStoreAcrossItsChunksInOrder) {
         parse(text, piece, {TextParser::default_part_minimum, &team_of(4)}),
         one);
   }
+}
+
+// A block fed before the runs of the one before are taken is read in
+// order, after them: nothing is lost or put out of order.
+TEST(TextParser, ReadsABlockInOrderWhileRunsWait) {
+  std::string first;
+  std::string second;
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    (i < 200 ? first : second) += std::to_string(i * 2654435761U) + "\n";
+    expected.push_back(i * 2654435761U);
+  }
+  ValueStore store;
+  TextParser parser(
+      store, {.part_minimum = 64, .team = &team_of(4), .runs_taken = true});
+  for (const std::string* block : {&first, &second}) {
+    ASSERT_FALSE(
+        parser.feed({reinterpret_cast<const unsigned char*>(block->data()),
+                     block->size()}));
+  }
+  ASSERT_FALSE(parser.finish());
+  ValueRuns runs;
+  parser.take_runs(runs);
+  EXPECT_GT(runs.size(), 0U);  // the first block's, read in parts
+  std::vector<std::uint32_t> values;
+  runs.for_each(store, [&](std::span<const std::uint32_t> some) {
+    values.insert(values.end(), some.begin(), some.end());
+  });
+  EXPECT_EQ(values, expected);
 }
 
 // The block that holds the first byte no number can hold says so: a

@@ -32,13 +32,17 @@ constexpr std::size_t block_size = std::size_t{16} << 20;
 // is made: after each block, out through `out` on a thread of its own while
 // the next block is read and parsed, so that writing into the file is not
 // added to the time of either (docs/performance.md, "encode into a file").
+// They go out from where the parser left them, its parts' runs and its
+// store, never copied together first.
 struct Streaming {
   explicit Streaming(OutputWriter& into) : out(into) {}
 
   OutputWriter& out;
   std::uint64_t written = 0;
-  ValueStore writing;  // the block going out
-  SideThread writer;   // last: joined before the rest goes
+  // The block going out: what was read in order, and the parts' runs.
+  ValueStore writing;
+  ValueRuns writing_runs;
+  SideThread writer;  // last: joined before the rest goes
 };
 
 // Waits until the block going out is written; false, the write error
@@ -52,20 +56,24 @@ bool block_written(Streaming& streaming) {
   return true;
 }
 
-// Sends out the values held, once the block before is written, and
-// empties the store, which keeps its chunks for the next block; false, the
-// write error reported, when writing failed.
-bool stream_held(ValueStore& values, Streaming& streaming) {
+// Sends out the block's values, once the block before is written, and
+// empties the store, which keeps its chunks for the next block, as the
+// runs keep their memory; false, the write error reported, when writing
+// failed.
+bool stream_block(TextParser& parser, ValueStore& values,
+                  Streaming& streaming) {
   if (!block_written(streaming)) {
     return false;
   }
-  streaming.written += values.size();
+  parser.take_runs(streaming.writing_runs);
   std::swap(values, streaming.writing);
   values.clear();
+  streaming.written += streaming.writing.size() + streaming.writing_runs.size();
   const auto write = [&streaming] {
-    streaming.writing.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-      write_fields(streaming.out, chunk);
-    });
+    streaming.writing_runs.for_each(streaming.writing,
+                                    [&](std::span<const std::uint32_t> some) {
+                                      write_fields(streaming.out, some);
+                                    });
   };
   if (!streaming.writer.start(write)) {
     write();  // no thread to be had: written in turn
@@ -82,7 +90,7 @@ bool parse_block(TextParser& parser, std::span<const unsigned char> text,
     report("%s", problem.text().c_str());
     return false;
   }
-  return streaming == nullptr || stream_held(values, *streaming);
+  return streaming == nullptr || stream_block(parser, values, *streaming);
 }
 
 // Reads all of standard input into `values`, or through them into the
@@ -152,8 +160,8 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     return false;
   }
   // The last token ends with the text.
-  return streaming == nullptr ||
-         (stream_held(values, *streaming) && block_written(*streaming));
+  return streaming == nullptr || (stream_block(parser, values, *streaming) &&
+                                  block_written(*streaming));
 }
 
 // The reference of the '# reference' line that ends a regular file's
@@ -195,9 +203,10 @@ std::optional<std::uint32_t> reference_at_end() {
 // Writes the stream as the text is read, the count set at the end, into a
 // file that is cut back should anything fail. The reference is `given`, or
 // the text's '# reference' line.
-int stream_text(TextParser& parser, ValueStore& values,
-                std::optional<std::uint32_t> given, OutputWriter& out,
+int stream_text(std::optional<std::uint32_t> given, OutputWriter& out,
                 const OutputFile& file) {
+  ValueStore values;
+  TextParser parser(values, {.runs_taken = true});
   tool_platform::use_binary_standard_output();
   write_field(out, unknown_count);
   Streaming streaming(out);
@@ -221,8 +230,6 @@ int stream_text(TextParser& parser, ValueStore& values,
 }
 
 int encode_text(std::optional<std::uint32_t> reference) {
-  ValueStore values;
-  TextParser parser(values);
   // Had before the values and the count take the memory.
   OutputWriter out;
   // With the reference given or ending the text, into a file written at
@@ -231,10 +238,12 @@ int encode_text(std::optional<std::uint32_t> reference) {
   // to where it was.
   OutputFile file;
   if ((reference || reference_at_end()) && file.take()) {
-    return file.settle(stream_text(parser, values, reference, out, file));
+    return file.settle(stream_text(reference, out, file));
   }
   // Else the count comes first, so every value is held (4 bytes each)
   // until the input ends; nothing is written for bad input.
+  ValueStore values;
+  TextParser parser(values);
   if (!read_values(parser, values, nullptr)) {
     return exit_failure;
   }
