@@ -10,14 +10,8 @@ if(NOT EXISTS "${RANGE_ESTIMATE_BASH_COMPLETION}")
   return()
 endif()
 foreach(check IN ITEMS candidates in_step)
-  add_test(NAME completion.${check}
+  script_test(NAME completion.${check} TIMEOUT 120 LABELS e2e
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion.sh ${check}
             ${RANGE_ESTIMATE_BASH_COMPLETION} ${PROJECT_BINARY_DIR}/completion
             $<TARGET_FILE:u32stream> $<TARGET_FILE:range-characterize>)
-  set_tests_properties(completion.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-    set_property(TEST completion.${check} APPEND PROPERTY ENVIRONMENT
-                 "EMULATOR=${emulator_command}")
-  endif()
 endforeach()

@@ -122,19 +122,10 @@ if(WIN32)
   endforeach()
 endif()
 foreach(check IN LISTS checks)
-  add_test(NAME range-characterize.${check}
+  script_test(NAME range-characterize.${check} TIMEOUT 120 LABELS e2e
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/characterize.sh ${check}
             $<TARGET_FILE:range-characterize> $<TARGET_FILE:u32stream>
             $<TARGET_FILE:range-estimate>)
-  set_tests_properties(range-characterize.${check} PROPERTIES TIMEOUT 120 LABELS e2e)
-  if(TEST wine.start)
-    set_tests_properties(range-characterize.${check} PROPERTIES FIXTURES_REQUIRED wine)
-  endif()
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-    set_property(TEST range-characterize.${check} APPEND PROPERTY ENVIRONMENT
-                 "EMULATOR=${emulator_command}")
-  endif()
 endforeach()
 if(TEST range-characterize.fake_gnuplot)
   # Wine adds WINEPATH's folders to the PATH; Z: is the Unix root.

@@ -301,23 +301,20 @@ u32stream_case(NAME seed_option_negative ARGS generate --count 1 --distinct 1 --
 
 # Generated streams agree with info, survive decode | encode, and give
 # range-estimate their reference.
-add_test(NAME u32stream.round_trip
+script_test(NAME u32stream.round_trip TIMEOUT 120 LABELS e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/round_trip.sh
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
-set_tests_properties(u32stream.round_trip PROPERTIES TIMEOUT 120 LABELS e2e)
 
 # Raw arrays against numpy's own tofile() and fromfile(), and the estimate
 # and reference against its min, max and unique; Debian's python3-numpy.
-add_test(NAME u32stream.numpy_arrays
+script_test(NAME u32stream.numpy_arrays TIMEOUT 300 LABELS e2e
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/numpy_arrays.py
           $<TARGET_FILE:u32stream> $<TARGET_FILE:range-estimate>)
-set_tests_properties(u32stream.numpy_arrays PROPERTIES TIMEOUT 300 LABELS e2e)
 
 # info --check on input that never ends stops at its first trailing byte.
 if(NOT WIN32)
-  add_test(NAME u32stream.endless_input
+  script_test(NAME u32stream.endless_input TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/endless_input.sh $<TARGET_FILE:u32stream>)
-  set_tests_properties(u32stream.endless_input PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
 
 # Out-of-memory messages, under ulimit -v, natively only: neither an
@@ -327,33 +324,27 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   if(TARGET range-characterize)
     set(limited_characterize $<TARGET_FILE:range-characterize>)
   endif()
-  add_test(NAME u32stream.memory_limit
+  script_test(NAME u32stream.memory_limit TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_limit.sh $<TARGET_FILE:u32stream>
                    ${limited_characterize})
-  set_tests_properties(u32stream.memory_limit PROPERTIES TIMEOUT 120 LABELS e2e)
   if(TARGET range-characterize)
-    add_test(NAME u32stream.memory_sweep
+    script_test(NAME u32stream.memory_sweep TIMEOUT 600 LABELS e2e
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/memory_sweep.sh $<TARGET_FILE:u32stream>
                      $<TARGET_FILE:range-characterize>)
-    set_tests_properties(u32stream.memory_sweep PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
 endif()
 
 # Threads sized by the CPUs a program may run on, under taskset.
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND TARGET range-characterize)
-  add_test(NAME u32stream.thread_count
+  script_test(NAME u32stream.thread_count TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/thread_count.sh $<TARGET_FILE:u32stream>
                    $<TARGET_FILE:range-characterize>)
-  set_tests_properties(u32stream.thread_count PROPERTIES TIMEOUT 120 LABELS e2e)
-  add_test(NAME u32stream.same_output
+  script_test(NAME u32stream.same_output TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/same_output.sh $<TARGET_FILE:u32stream>)
-  set_tests_properties(u32stream.same_output PROPERTIES TIMEOUT 120 LABELS e2e)
-  add_test(NAME u32stream.early_error
+  script_test(NAME u32stream.early_error TIMEOUT 60 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/early_error.sh $<TARGET_FILE:u32stream>)
-  set_tests_properties(u32stream.early_error PROPERTIES TIMEOUT 60 LABELS e2e)
-  add_test(NAME u32stream.cut_input
+  script_test(NAME u32stream.cut_input TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cut_input.sh $<TARGET_FILE:u32stream>)
-  set_tests_properties(u32stream.cut_input PROPERTIES TIMEOUT 120 LABELS e2e)
 endif()
 # encode into a file written at its end: the same bytes as into a pipe, and
 # the file as it was after any failure.
@@ -363,26 +354,23 @@ if(NOT WIN32)
   if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     set(encode_memory_limit memory)
   endif()
-  add_test(NAME u32stream.encode_into_file
+  script_test(NAME u32stream.encode_into_file TIMEOUT 300 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/encode_into_file.sh $<TARGET_FILE:u32stream>
                    ${encode_memory_limit})
-  set_tests_properties(u32stream.encode_into_file PROPERTIES TIMEOUT 300 LABELS e2e)
 endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.
 if(TARGET range-characterize)
-  add_test(NAME u32stream.threaded_tools
+  script_test(NAME u32stream.threaded_tools TIMEOUT 300 LABELS "e2e;threads"
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/threaded_tools.sh $<TARGET_FILE:u32stream>
                    $<TARGET_FILE:range-characterize>)
-  set_tests_properties(u32stream.threaded_tools PROPERTIES TIMEOUT 300 LABELS "e2e;threads")
 endif()
 
 # Progress bar and binary-to-terminal refusal, under a pseudo-terminal.
 find_program(SCRIPT_PROGRAM script)
 if(SCRIPT_PROGRAM AND NOT WIN32)
-  add_test(NAME u32stream.terminal
+  script_test(NAME u32stream.terminal TIMEOUT 120 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal.sh $<TARGET_FILE:u32stream>)
-  set_tests_properties(u32stream.terminal PROPERTIES TIMEOUT 120 LABELS e2e)
   # Rows of the test's name and the arguments, '|' between them.
   foreach(row IN ITEMS "decode|decode" "info|info" "encode_raw|encode|--input|raw")
     string(REPLACE "|" ";" row "${row}")
@@ -394,17 +382,3 @@ if(SCRIPT_PROGRAM AND NOT WIN32)
   endforeach()
 endif()
 
-# The scripts start the programs themselves, so they get the emulator too.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  foreach(script_test IN ITEMS u32stream.round_trip u32stream.terminal u32stream.numpy_arrays
-                              u32stream.endless_input u32stream.threaded_tools
-                              u32stream.encode_into_file)
-    if(TEST ${script_test})
-      set_property(TEST ${script_test} APPEND PROPERTY ENVIRONMENT "EMULATOR=${emulator_command}")
-    endif()
-    if(TEST ${script_test} AND TEST wine.start)
-      set_tests_properties(${script_test} PROPERTIES FIXTURES_REQUIRED wine)
-    endif()
-  endforeach()
-endif()
