@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,35 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
   });
   EXPECT_TRUE(in_order);
   EXPECT_EQ(position, total + 1);
+}
+
+// A stretch between any two positions, within a chunk or across several,
+// is visited whole and in order, in spans that are never empty.
+TEST(ValueStore, VisitsAnyStretchBetweenTwoPositions) {
+  ValueStore store;
+  const std::uint32_t total = 2'200'000;  // the first chunk and three more
+  for (std::uint32_t i = 0; i < total; ++i) {
+    store.push_back(i);
+  }
+  const std::uint64_t edges[][2] = {
+      {0, 0},        {0, 1},           {5, 1024},          {1023, 1025},
+      {1024, 1024},  {100, 1'049'600}, {1'049'599, total}, {7, total},
+      {total, total}};
+  for (const auto& [from, to] : edges) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    std::uint64_t next = from;
+    bool in_order = true;
+    bool any_empty = false;
+    store.for_each_between(from, to, [&](std::span<const std::uint32_t> some) {
+      any_empty = any_empty || some.empty();
+      for (const std::uint32_t value : some) {
+        in_order = in_order && value == next++;
+      }
+    });
+    EXPECT_TRUE(in_order);
+    EXPECT_FALSE(any_empty);
+    EXPECT_EQ(next, to);
+  }
 }
 
 // Stretches written from several threads at once, each starting where a
