@@ -19,10 +19,48 @@ std::uint64_t cut_start = 0;
 std::atomic<bool> cut_armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void cut_on_signal() {
-  if (cut_armed.load()) {
-    (void)tool_platform::cut_standard_output(cut_start);
+// The writes into standard output under way on any thread, whether this
+// thread's is one of them, and whether the cut has begun: a write that
+// lands after the cut would leave the file longer than it was, and
+// another thread may be writing when a signal ends the run (encode writes
+// a block while the next is parsed).
+std::atomic<unsigned> writes_under_way{0};
+std::atomic<bool> cutting{false};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+thread_local bool writing_here = false;
+
+// One write, never begun once the cut has: the thread then waits for the
+// end the cut is part of.
+class WriteUnderWay {
+ public:
+  WriteUnderWay() {
+    writes_under_way.fetch_add(1);
+    writing_here = true;
+    if (cutting.load()) {
+      tool_platform::wait_for_end();
+    }
   }
+  ~WriteUnderWay() {
+    writing_here = false;
+    writes_under_way.fetch_sub(1);
+  }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+};
+
+void cut_on_signal() {
+  if (!cut_armed.load()) {
+    return;
+  }
+  // The writes under way on other threads are let finish first; a second
+  // at the most, should one be stuck (a full disk over the network).
+  cutting.store(true);
+  const unsigned own = writing_here ? 1 : 0;
+  for (int waited = 0; waited < 1000 && writes_under_way.load() > own;
+       ++waited) {
+    tool_platform::pause_briefly();
+  }
+  (void)tool_platform::cut_standard_output(cut_start);
 }
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
@@ -40,6 +78,7 @@ void OutputWriter::put(const void* bytes, std::size_t size) {
   if (size == 0 || error_ != 0) {
     return;
   }
+  const WriteUnderWay writing;
   error_ = checked_write(stdout, bytes, size);
 }
 
@@ -107,6 +146,7 @@ bool OutputFile::take() {
 
 int OutputFile::set(std::uint64_t offset,
                     std::span<const unsigned char> bytes) const {
+  const WriteUnderWay writing;
   return tool_platform::write_standard_output_at(start_ + offset, bytes.data(),
                                                  bytes.size());
 }

@@ -102,6 +102,13 @@ void remove_file(const char* path);
 // file-size limit fails with EFBIG instead of ending the process.
 void clean_up_on_ending_signals(void (*clean_up)());
 
+// Sleeps about a millisecond, for a clean-up waiting on other threads;
+// safe in a signal handler.
+void pause_briefly();
+// Waits for the end of the process, which another thread has begun: for
+// a thread that must do nothing more. Safe in a signal handler.
+[[noreturn]] void wait_for_end();
+
 // Keeps those signals waiting, in the calling thread, from hold to
 // release (not nested): for the moment between making a file and telling
 // the clean-up about it.

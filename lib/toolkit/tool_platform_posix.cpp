@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -247,9 +248,7 @@ extern "C" void report_cut_then_end(int /*signal*/) {
   // Each thread reading the mapping's end faults there; one says so and
   // ends the run, the others wait for the end.
   if (cut_reported.exchange(true)) {
-    for (;;) {
-      (void)pause();
-    }
+    wait_for_end();
   }
   [[maybe_unused]] const ssize_t said =
       write(STDERR_FILENO, cut_line, cut_line_size);
@@ -285,6 +284,17 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
     (void)sigaction(signal, &action, nullptr);
   }
   (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void pause_briefly() {
+  const timespec millisecond{0, 1'000'000};
+  (void)nanosleep(&millisecond, nullptr);
+}
+
+void wait_for_end() {
+  for (;;) {
+    (void)pause();
+  }
 }
 
 void hold_ending_signals() {

@@ -221,6 +221,14 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
   }
 }
 
+void pause_briefly() { Sleep(1); }
+
+void wait_for_end() {
+  for (;;) {
+    Sleep(INFINITE);
+  }
+}
+
 // A Windows signal handler runs in a thread of its own, not held back.
 void hold_ending_signals() {}
 void release_ending_signals() {}

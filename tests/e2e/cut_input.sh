@@ -17,11 +17,12 @@ failed=0
 "$u32stream" generate --count 20000000 --distinct 1000000 --seed 3 > "$work/stream.u32"
 "$u32stream" decode < "$work/stream.u32" > "$work/text.txt"
 
-# name, input file, output file, then the command's arguments. The run is
-# stopped once its input is mapped, the input emptied, and the run let go.
+# name, what is done while the run is stopped (cut: its input emptied;
+# TERM: the signal sent), input file, output file, then the command's
+# arguments. The run is stopped once its input is mapped, and let go.
 check() {
-  local name=$1 input=$2 output=$3 status=0
-  shift 3
+  local name=$1 action=$2 input=$3 output=$4 status=0
+  shift 4
   cp "$input" "$work/input"
   "$u32stream" "$@" < "$work/input" > "$output" 2> "$work/err" &
   runner=$!
@@ -37,25 +38,38 @@ check() {
     fi
   done
   kill -STOP "$runner"
-  : > "$work/input"
+  local want_status=1 want_error=$expected
+  if [ "$action" = TERM ]; then
+    kill -TERM "$runner"
+    want_status=143 want_error=""
+  else
+    : > "$work/input"
+  fi
   kill -CONT "$runner"
   wait "$runner" || status=$?
   runner=""
-  if [ "$status" != 1 ]; then
-    echo "$name: exit status $status on an input cut shorter, expected 1" >&2
+  if [ "$status" != "$want_status" ]; then
+    echo "$name: exit status $status, expected $want_status" >&2
     failed=1
   fi
-  if [ "$(cat "$work/err")" != "$expected" ]; then
-    echo "$name: expected only '$expected' on standard error; got:" >&2
+  if [ "$(cat "$work/err")" != "$want_error" ]; then
+    echo "$name: expected only '$want_error' on standard error; got:" >&2
     cat "$work/err" >&2
+    failed=1
+  fi
+  if [ "$output" != /dev/null ] && [ -s "$output" ]; then
+    echo "$name: the file was not left empty" >&2
     failed=1
   fi
 }
 
-check "decode" "$work/stream.u32" /dev/null decode
-check "encode into a file" "$work/text.txt" "$work/encoded" encode
-if [ -s "$work/encoded" ]; then
-  echo "encode into a file: the file was not left empty" >&2
-  failed=1
-fi
+check "decode" cut "$work/stream.u32" /dev/null decode
+# encode writes a block while it parses the next: the cut must not come
+# between a write begun and its end. A few times over, as the moment the
+# run is stopped falls anywhere.
+for round in 1 2 3; do
+  check "encode into a file, round $round" cut "$work/text.txt" "$work/encoded" encode
+  check "encode into a file ended by a signal, round $round" TERM "$work/text.txt" \
+    "$work/encoded" encode
+done
 exit "$failed"
