@@ -139,9 +139,13 @@ void TextParser::split(const unsigned char* const first,
   }
 }
 
-// The plain numbers of each piece, on the team. Room for every number a
-// piece can hold (each takes two bytes at the least) is made on this
-// thread, so that the threads never allocate.
+// The plain numbers of each piece, on the team, and in the same job the
+// copying of the block before's into the store, if it waits: a job less a
+// block, whose threads are woken once (encode_reference, every CPU: 0.86
+// of the time against a job of its own, docs/performance.md, "encode's
+// blocks and parts"). Room for every number a piece can hold (each takes
+// two bytes at the least) is made on this thread, so that the threads
+// never allocate.
 void TextParser::scan_parts(const unsigned char* const begin,
                             const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
@@ -151,9 +155,15 @@ void TextParser::scan_parts(const unsigned char* const begin,
     pieces_[part].values.reserve(
         static_cast<std::size_t>(bounds_[part + 1] - bounds_[part]) / 2 + 1);
   }
+  const unsigned stretches = holding_ ? copy_stretches() : 0;
   team_.run(
-      parts,
-      [&](unsigned part) {
+      parts + stretches,
+      [&](unsigned job_part) {
+        if (job_part >= parts) {
+          copy_stretch(job_part - parts);
+          return;
+        }
+        const unsigned part = job_part;
         Piece& piece = pieces_[part];
         piece.found = scan_numbers(
             scan_, begin, bounds_[part], bounds_[part + 1], end, u32_max,
@@ -163,12 +173,14 @@ void TextParser::scan_parts(const unsigned char* const begin,
             });
       },
       most_threads_);
+  holding_ = false;
 }
 
 // The pieces' numbers in order, and what the threads left of each read in
 // order after them. When only the last piece left anything, the pieces'
-// numbers are copied into the store on the team first; with runs_taken_
-// they stay where they are, each marked where it goes in the store.
+// numbers are given their room in the store first and copied there later
+// (hold_pieces); with runs_taken_ they stay where they are, each marked
+// where it goes in the store.
 Problem TextParser::take_parts(const unsigned char* const begin,
                                const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
@@ -183,13 +195,14 @@ Problem TextParser::take_parts(const unsigned char* const begin,
   }
   whole = whole && values >= 2 * ValueStore::page_values;
   if (whole) {
-    copy_pieces();
+    hold_pieces();
   }
   if (runs_taken_) {
     run_at_.resize(parts);
   }
+  const std::vector<Piece>& taken = whole ? held_pieces_ : pieces_;
   for (unsigned part = 0; part < parts; ++part) {
-    const Piece& piece = pieces_[part];
+    const Piece& piece = taken[part];
     if (runs_taken_) {
       run_at_[part] = values_.size();
       runs_ = part + 1;
@@ -214,12 +227,13 @@ Problem TextParser::take_parts(const unsigned char* const begin,
   return {};
 }
 
-// The pieces' numbers written into the store side by side, each thread a
-// stretch of its own that starts where a page does: on one thread, the
-// copying and the system clearing the fresh pages it went to took longer
-// than reading the block on every thread (docs/performance.md, "encode's
-// blocks and parts").
-void TextParser::copy_pieces() {
+// The pieces' numbers given their room in the store, and kept to be copied
+// there side by side (copy_stretch), each thread a stretch of its own that
+// starts where a page does: on one thread, the copying and the system
+// clearing the fresh pages it went to took longer than reading the block
+// on every thread (docs/performance.md, "encode's blocks and parts"). The
+// copying is a part of the next block's job, or of finish()'s.
+void TextParser::hold_pieces() {
   const auto parts = static_cast<unsigned>(pieces_.size());
   starts_.resize(parts + 1);
   std::uint64_t total = 0;
@@ -228,43 +242,60 @@ void TextParser::copy_pieces() {
     total += pieces_[part].values.size();
   }
   starts_[parts] = total;
-  const std::uint64_t base = values_.size();
+  held_base_ = values_.size();
   values_.extend(total);
-  const unsigned stretches = std::min(team_.size(), most_threads_);
-  const auto stretch_start = [&](unsigned stretch) -> std::uint64_t {
-    if (stretch == 0) {
+  held_total_ = total;
+  std::swap(pieces_, held_pieces_);
+  holding_ = true;
+}
+
+unsigned TextParser::copy_stretches() const {
+  return std::min(team_.size(), most_threads_);
+}
+
+void TextParser::copy_stretch(unsigned stretch) {
+  const unsigned stretches = copy_stretches();
+  const std::uint64_t base = held_base_;
+  const std::uint64_t total = held_total_;
+  const auto stretch_start = [&](unsigned at) -> std::uint64_t {
+    if (at == 0) {
       return 0;
     }
-    if (stretch == stretches) {
+    if (at == stretches) {
       return total;
     }
     return std::min(
         total,
-        ValueStore::page_start_from(base + total * stretch / stretches) - base);
+        ValueStore::page_start_from(base + total * at / stretches) - base);
   };
-  team_.run(
-      stretches,
-      [&](unsigned stretch) {
-        std::uint64_t from = stretch_start(stretch);
-        const std::uint64_t to = stretch_start(stretch + 1);
-        if (from >= to) {
-          return;
-        }
-        // The last piece that starts at or before `from`, and those after.
-        auto part = static_cast<std::size_t>(
-            std::upper_bound(starts_.begin(), starts_.end(), from) -
-            starts_.begin() - 1);
-        for (; from < to; ++part) {
-          const auto offset = static_cast<std::size_t>(from - starts_[part]);
-          const auto take =
-              static_cast<std::size_t>(std::min(to, starts_[part + 1]) - from);
-          values_.write_at(
-              base + from,
-              std::span(pieces_[part].values).subspan(offset, take));
-          from += take;
-        }
-      },
-      most_threads_);
+  std::uint64_t from = stretch_start(stretch);
+  const std::uint64_t to = stretch_start(stretch + 1);
+  if (from >= to) {
+    return;
+  }
+  // The last piece that starts at or before `from`, and those after.
+  auto part = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin() -
+      1);
+  for (; from < to; ++part) {
+    const auto offset = static_cast<std::size_t>(from - starts_[part]);
+    const auto take =
+        static_cast<std::size_t>(std::min(to, starts_[part + 1]) - from);
+    values_.write_at(
+        base + from,
+        std::span(held_pieces_[part].values).subspan(offset, take));
+    from += take;
+  }
+}
+
+// The values held for the store copied there now, on a job of their own.
+void TextParser::copy_held() {
+  if (holding_) {
+    team_.run(
+        copy_stretches(), [this](unsigned stretch) { copy_stretch(stretch); },
+        most_threads_);
+    holding_ = false;
+  }
 }
 
 void TextParser::take_runs(ValueRuns& runs) {
@@ -494,6 +525,7 @@ Problem TextParser::end_directive() {
 }
 
 Problem TextParser::finish() {
+  copy_held();
   if (!problem_) {
     problem_ = end_text();
   }

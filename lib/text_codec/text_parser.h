@@ -64,9 +64,11 @@ class TextParser {
   TextParser& operator=(const TextParser&) = delete;
 
   // Parses the block, appending its values; once the text is bad, says
-  // why, then and at every call after.
+  // why, then and at every call after. A large block's values may still be
+  // on their way into the store until the next feed() or finish().
   Problem feed(std::span<const unsigned char> text);
-  // Ends the text: the last token or line, and the count check.
+  // Ends the text: the last token or line, and the count check. The store
+  // then holds every value.
   Problem finish();
 
   // With Tuning::runs_taken, after each feed(): the values its block's
@@ -97,7 +99,10 @@ class TextParser {
              unsigned parts);
   void scan_parts(const unsigned char* begin, const unsigned char* end);
   Problem take_parts(const unsigned char* begin, const unsigned char* end);
-  void copy_pieces();
+  void hold_pieces();
+  [[nodiscard]] unsigned copy_stretches() const;
+  void copy_stretch(unsigned stretch);
+  void copy_held();
   Problem read_in_order(const unsigned char* begin, const unsigned char* next,
                         const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
@@ -125,6 +130,13 @@ class TextParser {
   NumberScanFunction scan_;
   bool runs_taken_;
   std::vector<Piece> pieces_;
+  // A block's pieces whose values have their room in the store, copied
+  // there beside the next block's scan: from held_base_ on, held_total_ of
+  // them, piece by piece from starts_.
+  std::vector<Piece> held_pieces_;
+  std::uint64_t held_base_ = 0;
+  std::uint64_t held_total_ = 0;
+  bool holding_ = false;
   // With runs_taken_: the pieces of the last block not yet taken, and the
   // store's position each goes before.
   unsigned runs_ = 0;

@@ -322,15 +322,17 @@ TEST(TextParser, ThreadsReadLikeOne) {
 
 // Blocks whose numbers fill several of the store's chunks and pages, read
 // on four threads and copied into the store side by side, hold what one
-// thread reads, in order.
+// thread reads, in order: blocks of 12 MB (over a million values each)
+// are copied beside the next block's scan, the last one's at the end;
+// blocks of 3 MB are copied at once.
 TEST(TextParser, ThreadsFillTheStoreAcrossItsChunksInOrder) {
   std::string text;
-  for (std::uint32_t i = 0; i < 1'300'000; ++i) {
+  for (std::uint32_t i = 0; i < 3'000'000; ++i) {
     text += std::to_string(i * 2654435761U) + "\n";
   }
   const Reading one = parse(text, 0);
-  ASSERT_EQ(one.values.size(), 1'300'000U);
-  for (const std::size_t piece : {0U, 3'000'000U}) {
+  ASSERT_EQ(one.values.size(), 3'000'000U);
+  for (const std::size_t piece : {0U, 3'000'000U, 12'000'000U}) {
     SCOPED_TRACE(piece);
     expect_same(
         parse(text, piece, {TextParser::default_part_minimum, &team_of(4)}),
