@@ -30,22 +30,28 @@ static_assert(std::atomic<unsigned>::is_always_lock_free);
 thread_local bool writing_here = false;
 
 // One write, never begun once the cut has: the thread then waits for the
-// end the cut is part of.
+// end the cut is part of. Counted before the cut is looked at, and this
+// thread's marked after it is counted and unmarked before it is not, so
+// that the clean-up never misses a write under way elsewhere.
 class WriteUnderWay {
  public:
   WriteUnderWay() {
     writes_under_way.fetch_add(1);
     writing_here = true;
     if (cutting.load()) {
+      end();
       tool_platform::wait_for_end();
     }
   }
-  ~WriteUnderWay() {
+  ~WriteUnderWay() { end(); }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+
+ private:
+  static void end() {
     writing_here = false;
     writes_under_way.fetch_sub(1);
   }
-  WriteUnderWay(const WriteUnderWay&) = delete;
-  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
 };
 
 void cut_on_signal() {
@@ -53,7 +59,8 @@ void cut_on_signal() {
     return;
   }
   // The writes under way on other threads are let finish first; a second
-  // at the most, should one be stuck (a full disk over the network).
+  // at the most, should one be stuck (a disk over the network) or be this
+  // thread's own, caught between its count and its mark.
   cutting.store(true);
   const unsigned own = writing_here ? 1 : 0;
   for (int waited = 0; waited < 1000 && writes_under_way.load() > own;
