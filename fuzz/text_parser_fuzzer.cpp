@@ -1,8 +1,8 @@
 // Arbitrary bytes as encode's text, read by the parser in blocks of
 // pseudo-random sizes split into parts of a few hundred bytes, with every
-// build of the number scan the CPU runs (their values copied into the
-// store or left in runs), and by the plain model; one build,
-// picked by the input, also reads it whole, and for a fifth of the inputs
+// build of the number scan the CPU runs, and by the plain model; one build,
+// picked by the input, also reads it whole, for half the inputs leaves the
+// parts' values in runs, and for a fifth of the inputs
 // reads its parts on several threads (the others read them in turn, the
 // same reading without waking a team for every block). Any two readings
 // that disagree on the values, the problem or the reference stop the run.
@@ -95,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::uint64_t picked = next() % variants;
   const unsigned threads =
       next() % 5 == 0 ? 2 + static_cast<unsigned>(next() % 2) : 1;
+  // For half the inputs the picked build leaves the parts' values in runs,
+  // as encode into a file takes them: how they are taken does not depend
+  // on the build, and every build doing it cost a twentieth of the rate.
+  const bool runs_taken = next() % 2 == 0;
 
   // Mostly blocks large enough for the threads, some of a few bytes: a
   // token, a comment or a '#' line cut anywhere.
@@ -112,10 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       continue;
     }
     tuning.scan = variant.scan;
-    // Half the builds leave the parts' values in runs, as encode into a
-    // file takes them.
-    tuning.runs_taken = next() % 2 == 0;
     const bool is_picked = supported++ == picked;
+    tuning.runs_taken = is_picked && runs_taken;
     tuning.most_threads = is_picked ? threads : 1;
     const test_support::ParsedText blocks =
         test_support::parse_text(text, tuning, pieces);
