@@ -63,16 +63,11 @@ class ValueStore {
   // any thread, beside others writing elsewhere.
   void write_at(std::uint64_t position,
                 std::span<const std::uint32_t> values) const {
-    while (!values.empty()) {
-      const std::size_t chunk = chunk_of(position);
-      const std::uint64_t start = chunk_start(chunk);
-      const auto offset = static_cast<std::size_t>(position - start);
-      const std::size_t take =
-          std::min(values.size(), values_in(chunk) - offset);
-      std::copy_n(values.begin(), take, chunks_[chunk].get() + offset);
-      position += take;
-      values = values.subspan(take);
-    }
+    each_stretch(position, position + values.size(),
+                 [&](std::uint32_t* at, std::size_t count) {
+                   std::copy_n(values.begin(), count, at);
+                   values = values.subspan(count);
+                 });
   }
 
   // The first position from `position` on where a page of the system's
@@ -111,15 +106,9 @@ class ValueStore {
   template <typename Visit>
   void for_each_between(std::uint64_t from, std::uint64_t to,
                         Visit&& visit) const {
-    while (from < to) {
-      const std::size_t chunk = chunk_of(from);
-      const auto offset = static_cast<std::size_t>(from - chunk_start(chunk));
-      const auto take = static_cast<std::size_t>(
-          std::min<std::uint64_t>(to - from, values_in(chunk) - offset));
-      visit(
-          std::span<const std::uint32_t>(chunks_[chunk].get() + offset, take));
-      from += take;
-    }
+    each_stretch(from, to, [&](const std::uint32_t* at, std::size_t count) {
+      visit(std::span<const std::uint32_t>(at, count));
+    });
   }
 
  private:
@@ -142,6 +131,21 @@ class ValueStore {
                ? 0
                : 1 + static_cast<std::size_t>((position - first_values) /
                                               chunk_values);
+  }
+
+  // Calls visit(at, count) for each chunk's stretch of the positions from
+  // `from` up to `to`, in order, none of them empty.
+  template <typename Visit>
+  void each_stretch(std::uint64_t from, std::uint64_t to,
+                    const Visit& visit) const {
+    while (from < to) {
+      const std::size_t chunk = chunk_of(from);
+      const auto offset = static_cast<std::size_t>(from - chunk_start(chunk));
+      const auto count = static_cast<std::size_t>(
+          std::min<std::uint64_t>(to - from, values_in(chunk) - offset));
+      visit(chunks_[chunk].get() + offset, count);
+      from += count;
+    }
   }
 
   struct GiveBack {
