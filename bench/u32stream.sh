@@ -33,8 +33,8 @@
 # the close (auto_da_alloc), which made cat's copy of the stream 1.5 times
 # as slow as into a new file (docs/performance.md, "a new file or one
 # written over");
-# --large N adds plain numbers of N values, past the held counter's 2^27,
-# where the values fill the bitmap instead.
+# --large N adds plain numbers of N values, a held count of more than the
+# default's (past 2^27, the counting once went to the 512 MiB bitmap).
 #
 # Defaults: build/release; 50,000,000 values as text (about 537 MB);
 # info on 200,000,000 values in random order with 50,000,000 distinct;

@@ -17,11 +17,6 @@ namespace {
 constexpr std::size_t bitmap_words = std::size_t{1} << 26;
 constexpr std::size_t bitmap_bytes = bitmap_words * sizeof(std::uint64_t);
 
-// Spans of fewer values are gathered into one before they are grouped: a
-// span grouped on its own costs a table of where its groups start, and a
-// pass over that table for every group counted.
-constexpr std::size_t gather_capacity = std::size_t{1} << 16;
-
 // Values marked a block at a time once past the first block: the block
 // being filled, the one being marked and its grouped copy take 48 MiB, a
 // tenth of the scratch the values are counted in, and make the team's jobs
@@ -73,10 +68,9 @@ std::size_t DistinctCounter::block_capacity() {
 // The bitmap's regions are marked in four parts a thread, handed out one at
 // a time, so that a thread held up (by another process on its CPU) leaves
 // its share to the others.
-DistinctCounter::DistinctCounter(unsigned parts, std::uint64_t hold_limit)
+DistinctCounter::DistinctCounter(unsigned parts)
     : parts_(std::min(parts == 0 ? Team::shared().size() : parts,
                       Team::shared().threads())),
-      hold_limit_(std::min(hold_limit, held_maximum)),
       marking_parts_(static_cast<unsigned>(
           std::min<std::size_t>(std::size_t{4} * parts_, regions()))),
       part_added_(marking_parts_) {}
@@ -93,8 +87,8 @@ Problem DistinctCounter::guarded(const Work& work) {
       work();
     } catch (const std::bad_alloc&) {
       problem_ = Problem(
-          "out of memory counting distinct values: a 512 MiB bitmap, or 4 "
-          "bytes a held value");
+          "out of memory counting distinct values: a 512 MiB bitmap, or 2 "
+          "bytes a value told of");
     }
   }
   return problem_;
@@ -111,16 +105,6 @@ Problem DistinctCounter::add_encoded(const unsigned char* bytes,
 
 Problem DistinctCounter::count(std::uint64_t& distinct) {
   return guarded([&] { distinct = marked(); });
-}
-
-Problem DistinctCounter::hold_all(
-    std::span<const std::span<const std::uint32_t>> spans) {
-  return guarded([&] { hold(spans); });
-}
-
-Problem DistinctCounter::count_held(std::uint64_t& distinct,
-                                    const std::function<void()>& ready) {
-  return guarded([&] { distinct = counted_held(ready); });
 }
 
 void DistinctCounter::put(std::span<const std::uint32_t> values) {
@@ -404,133 +388,4 @@ std::uint64_t DistinctCounter::marked() {
   tool_platform::release_pages(bitmap_, bitmap_bytes);
   bitmap_ = nullptr;
   return total;
-}
-
-void DistinctCounter::hold(
-    std::span<const std::span<const std::uint32_t>> spans) {
-  std::uint64_t total = 0;
-  for (const std::span<const std::uint32_t> span : spans) {
-    total += span.size();
-  }
-  // Past the limit the scratch would be the bitmap's size: the values go
-  // into the bitmap, read where they stay.
-  if (total > hold_limit_) {
-    held_in_bitmap_ = true;
-    for (const std::span<const std::uint32_t> span : spans) {
-      put(span);
-    }
-    return;
-  }
-  group_pieces(pieces_of(spans));
-  gathered_ = {};
-}
-
-std::vector<std::span<const std::uint32_t>> DistinctCounter::pieces_of(
-    std::span<const std::span<const std::uint32_t>> spans) {
-  // In pieces of at most a million values, each a part of the team's job,
-  // so that every thread has a share whatever the spans; small spans are
-  // gathered into one piece first (see gather_capacity).
-  constexpr std::size_t piece = std::size_t{1} << 20;
-  std::size_t small = 0;
-  for (const std::span<const std::uint32_t> span : spans) {
-    small += span.size() < gather_capacity ? span.size() : 0;
-  }
-  gathered_.reserve(small);
-  std::vector<std::span<const std::uint32_t>> pieces;
-  auto cut = [&](std::span<const std::uint32_t> span) {
-    for (; !span.empty(); span = span.subspan(std::min(piece, span.size()))) {
-      pieces.push_back(span.first(std::min(piece, span.size())));
-    }
-  };
-  for (const std::span<const std::uint32_t> span : spans) {
-    if (span.size() < gather_capacity) {
-      gathered_.insert(gathered_.end(), span.begin(), span.end());
-    } else {
-      cut(span);
-    }
-  }
-  cut(gathered_);
-  return pieces;
-}
-
-void DistinctCounter::group_pieces(
-    std::span<const std::span<const std::uint32_t>> pieces) {
-  std::vector<std::size_t> rooms;
-  rooms.reserve(pieces.size());
-  for (const std::span<const std::uint32_t> values : pieces) {
-    rooms.push_back(held_.allocate_room(values.size()));
-  }
-  // A scatter buffer for each thread that can be at work at once: a part
-  // takes the buffer of the thread it runs on.
-  const auto buffers =
-      static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, parts_));
-  std::vector<HeldGroups::ScatterBuffer> scatter(buffers);
-  std::atomic<std::size_t> next = 0;
-  Team::shared().run(buffers, [&](unsigned buffer) {
-    for (std::size_t index = next++; index < pieces.size(); index = next++) {
-      held_.group(rooms[index], pieces[index], scatter[buffer]);
-    }
-  });
-}
-
-std::uint64_t DistinctCounter::counted_held(
-    const std::function<void()>& ready) {
-  if (held_in_bitmap_) {
-    // Marked in the bitmap already: nothing more to allocate.
-    if (ready) {
-      ready();
-    }
-    return marked();
-  }
-  if (held_.values() <= block_capacity()) {
-    return count_few_held(ready);
-  }
-  // Every thread of the team: the groups are read in order, and each
-  // core's caches and memory requests add to the pace.
-  const unsigned parts = parts_;
-  Team& team = Team::shared();
-  std::vector<std::uint64_t> bitmaps(std::size_t{parts} *
-                                     HeldGroups::group_words());
-  std::vector<std::uint64_t> part_added(parts);
-  if (ready) {
-    ready();
-  }
-  // Groups handed out one at a time, so that a crowded group does not
-  // hold back a thread's share of the rest.
-  std::atomic<std::size_t> next_group = 0;
-  team.run(parts, [&](unsigned part) {
-    std::uint64_t* const bitmap =
-        bitmaps.data() + std::size_t{part} * HeldGroups::group_words();
-    std::uint64_t added = 0;
-    for (std::size_t group = next_group++; group < HeldGroups::group_count();
-         group = next_group++) {
-      added += held_.count_group(group, bitmap);
-    }
-    part_added[part] = added;
-  });
-  held_.clear();
-  std::uint64_t distinct = 0;
-  for (const std::uint64_t added : part_added) {
-    distinct += added;
-  }
-  return distinct;
-}
-
-std::uint64_t DistinctCounter::count_few_held(
-    const std::function<void()>& ready) {
-  // Few enough to sort: the room is had before `ready`, so that nothing
-  // fails after it.
-  std::vector<std::uint32_t> sorted(static_cast<std::size_t>(held_.values()));
-  if (ready) {
-    ready();
-  }
-  auto end = sorted.begin();
-  for (std::size_t index = 0; index < held_.spans(); ++index) {
-    const std::span<const std::uint32_t> grouped = held_.grouped(index);
-    end = std::copy(grouped.begin(), grouped.end(), end);
-  }
-  held_.clear();
-  std::sort(sorted.begin(), end);
-  return static_cast<std::uint64_t>(std::unique(sorted.begin(), end) -
-                                    sorted.begin());
 }

@@ -4,14 +4,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
-#include "distinct_counting/held_groups.h"
 #include "distinct_counting/low_halves.h"
+#include "distinct_counting/value_regions.h"
 #include "problem/problem.h"
 #include "toolkit/side_thread.h"
 
@@ -34,10 +33,6 @@
 // shared zero page, then copy it) and no thread waits on another's fault. Since
 // the side thread runs team jobs while the caller waits for it, a counter is
 // not fed from within a part of a team job.
-//
-// Values that the caller keeps anyway (encode holds every value) can be
-// held instead of added, and are then counted faster, in 4 bytes of
-// scratch a value for up to 2^27 values, a scratch the bitmap's size.
 class DistinctCounter {
  public:
   // Values gathered before they go to the bitmap: the block and its
@@ -49,11 +44,8 @@ class DistinctCounter {
   static std::size_t block_capacity();
 
   // The work runs on at most `parts` of the team's threads, 0 being the
-  // team's size. At most `hold_limit` values are held in scratch (see
-  // hold_all()).
-  static constexpr std::uint64_t held_maximum = std::uint64_t{1} << 27;
-  explicit DistinctCounter(unsigned parts = 0,
-                           std::uint64_t hold_limit = held_maximum);
+  // team's size.
+  explicit DistinctCounter(unsigned parts = 0);
   ~DistinctCounter();
   DistinctCounter(const DistinctCounter&) = delete;
   DistinctCounter& operator=(const DistinctCounter&) = delete;
@@ -75,30 +67,15 @@ class DistinctCounter {
   // the end. The bitmap and the threads are given back.
   Problem count(std::uint64_t& distinct);
 
-  // Values that stay where they are until count_held(), counted in 4
-  // bytes of scratch a value at the memory's speed in order rather than at
-  // random (see HeldGroups), grouped in parts on the team; call once. Past
-  // the hold limit, at most held_maximum values, whose scratch would be the
-  // size of the bitmap, they go into the bitmap instead, as add() puts
-  // them. A problem when the memory cannot be had.
-  Problem hold_all(std::span<const std::span<const std::uint32_t>> spans);
-  // The number of distinct values held, into `distinct`; call once, at the
-  // end. `ready`, if given, is called once the count has its memory: from
-  // then on it cannot fail, so a caller may write while it counts.
-  Problem count_held(std::uint64_t& distinct,
-                     const std::function<void()>& ready = {});
-
  private:
   // Runs work(), which throws std::bad_alloc when memory cannot be had,
   // unless a problem came before; the problem, kept.
   template <typename Work>
   Problem guarded(const Work& work);
-  // What add(), add_encoded(), count(), hold_all() and count_held() do.
+  // What add(), add_encoded() and count() do.
   void put(std::span<const std::uint32_t> values);
   void put_encoded(const unsigned char* bytes, std::size_t count);
   [[nodiscard]] std::uint64_t marked();
-  void hold(std::span<const std::span<const std::uint32_t>> spans);
-  [[nodiscard]] std::uint64_t counted_held(const std::function<void()>& ready);
   // Hands the full block over to be marked, or marks it here.
   void mark_block();
   // The low halves or the bitmap, and the room to fill them, had at the
@@ -119,16 +96,8 @@ class DistinctCounter {
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
   void mark_part(unsigned part);
-  std::uint64_t count_few_held(const std::function<void()>& ready);
-  // The spans to hold, cut into the pieces the team groups; small ones are
-  // gathered into gathered_ first.
-  std::vector<std::span<const std::uint32_t>> pieces_of(
-      std::span<const std::span<const std::uint32_t>> spans);
-  // Room for each piece, and the pieces grouped into it on the team.
-  void group_pieces(std::span<const std::span<const std::uint32_t>> pieces);
 
   unsigned parts_;
-  std::uint64_t hold_limit_;
   // The parts the bitmap's regions are marked in (see mark_block()).
   unsigned marking_parts_;
   std::vector<std::uint32_t> block_;  // had at the first value added
@@ -166,9 +135,6 @@ class DistinctCounter {
   // Bits each part has set in the bitmap, so far, or counted in the low
   // halves' buckets.
   std::vector<std::uint64_t> part_added_;
-  HeldGroups held_;
-  std::vector<std::uint32_t> gathered_;  // small spans, while held
-  bool held_in_bitmap_ = false;
   Problem problem_;
   // The marker's state, under marker_mutex_: a block handed over and not
   // yet marked, and whether the marker is to stop.

@@ -1,4 +1,5 @@
-// HeldGroups: held values grouped by their high bits for counting in cache.
+// HeldGroups: held values grouped in place by their high bits and counted
+// in cache.
 #pragma once
 
 #include <cstddef>
@@ -9,59 +10,64 @@
 
 #include "distinct_counting/value_regions.h"
 
-// Values kept until they are counted, each span copied into scratch of its
-// own (4 bytes a value) with its values grouped by region (see
-// value_regions.h). A group, one region's values over every span, is then
-// counted in a region's bitmap that stays in a core's cache: the memory is
-// read and written in order instead of at random, faster than marking a
-// 512 MiB bitmap (bench/u32stream.sh, cases encode_plain_counting against
-// info).
+// The distinct values among values a caller holds and is done with the
+// order of (encode, once the stream is written). Each piece of them is
+// grouped by region (see value_regions.h) through a thread's scratch piece,
+// which stays in cache, and copied back where it was; a group, one region's
+// values over every piece, is then counted in a region's bitmap that stays
+// in a core's cache. The memory is read and written in order, and none is
+// had the values' size: only a scratch piece and a region's bitmap for each
+// thread, and where each piece's groups start (a 256th of the values'
+// size), so no page the kernel must clear for each value.
 class HeldGroups {
  public:
-  static std::size_t group_count() { return value_regions::count(); }
-  // The words of a group's bitmap.
-  static std::size_t group_words() { return value_regions::words(); }
-  using ScatterBuffer = value_regions::ScatterBuffer;
+  // The values of a piece: 256 on average in each group, so that a
+  // group's values lie in runs of a kilobyte on average; 2^18 (1 MiB) with
+  // 1,024 regions. Pieces of 2^16 took the same time (encode_counting,
+  // every CPU).
+  static std::size_t piece_values() { return value_regions::count() * 256; }
 
-  // Allocates scratch for `count` values and returns its index for
-  // group(). Throws std::bad_alloc when the scratch cannot be had.
-  std::size_t allocate_room(std::size_t count);
-  // Copies `values`, as many as room `index` was allocated for, into it,
-  // grouped; allocates nothing.
-  void group(std::size_t index, std::span<const std::uint32_t> values,
-             ScatterBuffer& scatter);
+  // Room to count the values of `spans` on up to `threads` of the team's
+  // threads, had now; throws std::bad_alloc when it cannot be had. The
+  // spans must stay where they are until count(). Spans shorter than a
+  // piece are copied together now (4 bytes a value), since a piece of
+  // its own would cost a table of where its groups start and a visit for
+  // every group counted: few are expected (a ValueStore's first chunk).
+  HeldGroups(std::span<const std::span<std::uint32_t>> spans, unsigned threads);
 
-  [[nodiscard]] std::size_t spans() const { return held_.size(); }
-  [[nodiscard]] std::uint64_t values() const { return values_; }
-  // The values of room `index`, in groups.
-  [[nodiscard]] std::span<const std::uint32_t> grouped(
-      std::size_t index) const {
-    return {held_[index].grouped.get(), held_[index].size};
-  }
+  // Groups in place, on the team, the pieces not yet grouped among the
+  // first `done` values of the spans (taken one after another), which the
+  // caller is done with the order of. Allocates nothing.
+  void group_within(std::uint64_t done);
 
-  // The distinct values of group `group` over every span, marked in
-  // `bitmap` (group_words() words, all zero), which is left all zero again.
-  std::uint64_t count_group(std::size_t group, std::uint64_t* bitmap) const;
-
-  // Gives back every scratch.
-  void clear();
+  // The number of distinct values, the pieces left grouped first: every
+  // value's order is then lost. Allocates nothing, so cannot fail. Call
+  // once.
+  std::uint64_t count();
 
  private:
-  // Scratch straight from the system, on huge pages where it has them: a
-  // few faults, and as few pages to give back, instead of a thousand.
-  struct GiveBack {
-    std::size_t size;
-    void operator()(std::uint32_t* pages) const;
-  };
-  struct Held {
-    std::size_t size;
-    std::unique_ptr<std::uint32_t[], GiveBack> grouped;
-    // Where each group starts in `grouped`, and one past the last.
-    std::unique_ptr<std::uint32_t[]> starts;
-  };
-  // The values of `held` in group `group`.
-  static std::span<const std::uint32_t> in_group(const Held& held,
-                                                 std::size_t group);
-  std::vector<Held> held_;
-  std::uint64_t values_ = 0;
+  [[nodiscard]] std::uint32_t* starts(std::size_t piece) const {
+    return starts_.get() + piece * (value_regions::count() + 1);
+  }
+  // The distinct values of group `group` over every piece, marked in
+  // `bitmap` (value_regions::words() words, all zero), which is left all
+  // zero again.
+  std::uint64_t count_group(std::size_t group, std::uint64_t* bitmap) const;
+
+  // The values copied together from spans shorter than a piece: the first
+  // pieces, grouped whenever.
+  std::vector<std::uint32_t> gathered_;
+  // The pieces, and where each ends among the spans' values (0 for those
+  // of gathered_); the first `grouped_` are grouped.
+  std::vector<std::span<std::uint32_t>> pieces_;
+  std::vector<std::uint64_t> piece_ends_;
+  std::size_t grouped_ = 0;
+  unsigned threads_;
+  std::size_t scratch_values_;  // a thread's scratch piece
+  // Where each group starts in each piece, and one past the last.
+  std::unique_ptr<std::uint32_t[]> starts_;
+  std::unique_ptr<std::uint32_t[]> scratch_;  // threads_ scratch pieces
+  std::vector<value_regions::ScatterBuffer> scatter_;
+  std::vector<std::uint64_t> bitmaps_;  // threads_ region bitmaps
+  std::vector<std::uint64_t> added_;    // bits each thread set
 };

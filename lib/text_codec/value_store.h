@@ -101,6 +101,15 @@ class ValueStore {
     for_each_between(0, size(), visit);
   }
 
+  // The same, the spans open to change, for a caller done with the values'
+  // order.
+  template <typename Visit>
+  void for_each_chunk(Visit&& visit) {
+    each_stretch(0, size(), [&](std::uint32_t* at, std::size_t count) {
+      visit(std::span<std::uint32_t>(at, count));
+    });
+  }
+
   // The same for the values from position `from` up to `to`, none of them
   // empty.
   template <typename Visit>

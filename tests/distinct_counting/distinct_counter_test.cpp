@@ -1,4 +1,5 @@
-// The distinct counter against a plain model, in every mode and thread count.
+// The distinct counter and the held groups against a plain model, in every
+// mode and thread count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "distinct_counting/distinct_counter.h"
+#include "distinct_counting/held_groups.h"
 #include "test_support.h"
 
 namespace {
@@ -108,19 +110,29 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       ASSERT_FALSE(expecting.count(expected_distinct));
       EXPECT_EQ(expected_distinct, expected);
     }
-    // Held, and past a hold limit that falls inside the values, so that
-    // they go into the bitmap instead.
-    for (const std::uint64_t limit :
-         {DistinctCounter::held_maximum,
-          std::uint64_t{DistinctCounter::block_capacity() + 1000}}) {
-      SCOPED_TRACE(limit);
-      DistinctCounter held(threads, limit);
-      ASSERT_FALSE(held.hold_all(pieces));
-      unsigned readied = 0;
-      std::uint64_t held_distinct = 0;
-      ASSERT_FALSE(held.count_held(held_distinct, [&] { ++readied; }));
-      EXPECT_EQ(held_distinct, expected);
-      EXPECT_EQ(readied, 1U);
+    // Held: a copy grouped in place, in spans cut as the pieces are, all
+    // at the end, or span by span as each is done with (as encode writes).
+    for (const bool stepwise : {false, true}) {
+      SCOPED_TRACE(stepwise ? "grouped span by span" : "grouped at the end");
+      std::vector<std::uint32_t> held = values;
+      std::vector<std::span<std::uint32_t>> spans;
+      for (const std::span<const std::uint32_t> piece : pieces) {
+        spans.push_back(std::span(held).subspan(
+            static_cast<std::size_t>(piece.data() - values.data()),
+            piece.size()));
+      }
+      HeldGroups groups(spans, threads);
+      if (stepwise) {
+        std::uint64_t done = 0;
+        for (const std::span<std::uint32_t> span : spans) {
+          groups.group_within(done += span.size());
+        }
+      }
+      EXPECT_EQ(groups.count(), expected);
+      std::sort(held.begin(), held.end());
+      std::vector<std::uint32_t> sorted = values;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(held, sorted) << "grouping in place lost or made up a value";
     }
   }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # memory_limit.sh U32STREAM [RANGE_CHARACTERIZE]: under a memory limit too
-# small for the 512 MiB bitmap, for counting, or for the values of a piped
+# small for the 512 MiB bitmap, for held values, or for the values of a piped
 # stream, each subcommand fails with one line saying what it could not hold
 # and what to do instead, status 1, and nothing on standard output, while
 # what streams from a file still runs. Under a
@@ -47,15 +47,19 @@ expect() { expect_under 300000 "$@"; }
 expect_under 100000 info "out of memory for the 512 MiB bitmap that counts distinct values; info needs" \
   "$u32stream" info < "$work/stream"
 
-# encode holds the values, 4 bytes each, and counts them in as much again.
-# The least limit at which it reads and writes the text with the reference
-# given is found to 8 MiB; 24 MiB above it (threads come and go, so the
-# room taken varies a little from run to run) counting still cannot find
-# the 96 MiB it needs. Plain numbers and decode's text, which starts with
-# '# count', are both counted once they have been read.
+# encode holds the values, 4 bytes each, and counts them in place once
+# they are written, in the room its parsing gave back: wherever it holds
+# them it counts them. The least limit at which it reads and writes the
+# text with the reference given is found to 8 MiB; 24 MiB above it
+# (threads come and go, so the room taken varies a little from run to run)
+# it counts them too. Under each limit from there down to 16 MiB below that
+# least, counting writes the whole stream or fails as the header says.
+# Plain numbers and decode's text, which starts with '# count', are both
+# counted once they have been read.
 "$u32stream" generate --count 24000000 --distinct 1000 --min 0 --max 999 |
   "$u32stream" decode | head -n -1 > "$work/decoded_text"
 grep -v '^#' "$work/decoded_text" > "$work/plain_text"
+"$u32stream" encode < "$work/plain_text" > "$work/counted"
 fits() { ( limited "$1"; "$u32stream" encode --reference 1 < "$2" ) > /dev/null 2>&1; }
 for text in plain_text decoded_text; do
   low=32768 high=2097152  # KiB
@@ -68,9 +72,18 @@ for text in plain_text decoded_text; do
     echo "encode --reference of $text fails under $limit KiB, though it passed under $high"
     failed=1
   fi
-  said="out of memory counting the distinct values (4 bytes a value, at most 512 MiB); give the reference"
-  expect_under "$limit" "encode of $text" "$said" \
-    "$u32stream" encode < "$work/$text"
+  for ((under = limit; under >= high - 16384; under -= 4096)); do
+    status=0
+    ( limited "$under"; "$u32stream" encode < "$work/$text" ) > "$work/out" 2> "$work/err" || status=$?
+    if [ "$status" = 0 ] && cmp -s "$work/out" "$work/counted"; then
+      continue
+    fi
+    if [ "$under" = "$limit" ] || [ "$status" != 1 ] || [ -s "$work/out" ] ||
+       [ "$(wc -l < "$work/err")" != 1 ] || ! grep -q '^u32stream: out of memory' "$work/err"; then
+      echo "encode of $text under $under KiB: status $status, $(wc -c < "$work/out") bytes out, said:"
+      cat "$work/err"; failed=1
+    fi
+  done
 done
 expect decode_piped "out of memory holding the values of a stream read from a pipe" \
   bash -c "'$u32stream' generate --count 100000000 --distinct 5 | '$u32stream' decode"

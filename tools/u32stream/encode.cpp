@@ -243,15 +243,19 @@ int encode_text(std::optional<std::uint32_t> reference) {
   // Else the count comes first, so every value is held (4 bytes each)
   // until the input ends; nothing is written for bad input.
   ValueStore values;
-  TextParser parser(values);
-  if (!read_values(parser, values, nullptr)) {
-    return exit_failure;
-  }
-  if (!reference) {
-    reference = parser.reference();
+  {
+    // Gone before the stream is written: its room to parse is then had for
+    // the count, which thus fits where the values do.
+    TextParser parser(values);
+    if (!read_values(parser, values, nullptr)) {
+      return exit_failure;
+    }
+    if (!reference) {
+      reference = parser.reference();
+    }
   }
   // Without a reference, given or ending the text, the distinct values are
-  // counted while the values are written.
+  // counted once the values are written.
   tool_platform::use_binary_standard_output();
   return write_held_stream(values, reference, out,
                            "--reference or a '# reference' line");

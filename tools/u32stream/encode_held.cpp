@@ -2,99 +2,118 @@
 // write the stream.
 #include "encode_held.h"
 
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "distinct_counting/distinct_counter.h"
+#include "distinct_counting/held_groups.h"
 #include "standard_streams/exit_status.h"
 #include "stream_io/stream_output.h"
 #include "toolkit/report.h"
 #include "toolkit/side_thread.h"
+#include "toolkit/team.h"
 
 namespace {
 
-// Counts the distinct values once the input is read: they are grouped on
-// the team, then marked on a task of its own while the stream is written.
-// Counting them alongside the reading instead costs as much or more
-// (docs/performance.md, "encode's counting").
-class CountWhileWriting {
+// Counts the distinct values as the stream is written: each chunk, once
+// out, is grouped in place (its order no longer needed) on a task of its
+// own, so that no scratch the values' size is had and cleared, and the
+// grouping runs beside the writing (docs/performance.md, "encode's
+// counting").
+class CountBehindWriting {
  public:
-  CountWhileWriting() = default;
-  CountWhileWriting(const CountWhileWriting&) = delete;
-  CountWhileWriting& operator=(const CountWhileWriting&) = delete;
+  // The room to count, had now; throws std::bad_alloc when it cannot be.
+  explicit CountBehindWriting(ValueStore& values)
+      : groups_(spans_of(values), Team::shared().size()) {
+    // Without a thread to be had, all is grouped at the end.
+    worker_.start([this] { follow(); });
+  }
+  CountBehindWriting(const CountBehindWriting&) = delete;
+  CountBehindWriting& operator=(const CountBehindWriting&) = delete;
 
-  // Groups the values of `spans` and starts their count; returns once it
-  // has all the memory it needs: from then on it cannot fail, and
-  // `counted` gives it. Without a thread to be had, counts here. A problem
-  // when the memory could not be had.
-  Problem start(std::span<const std::span<const std::uint32_t>> spans,
-                std::future<std::uint64_t>& counted) {
-    if (Problem problem = counter_.hold_all(spans)) {
-      return problem;
+  // The first `values` values have gone out.
+  void written(std::uint64_t values) {
+    {
+      const std::lock_guard lock(mutex_);
+      written_ = values;
     }
-    counted = std::move(counted_);
-    if (!worker_.start([this] { work(); })) {
-      work();
+    changed_.notify_one();
+  }
+
+  // Once every value has gone out: the number of distinct values.
+  std::uint64_t count() {
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
     }
-    return memory_had_.get();
+    changed_.notify_one();
+    worker_.join();
+    return groups_.count();
   }
 
  private:
-  void work() {
-    bool told = false;
-    std::uint64_t distinct = 0;
-    Problem problem = counter_.count_held(distinct, [&] {
-      told = true;
-      memory_.set_value(Problem());
-    });
-    if (!told) {
-      memory_.set_value(std::move(problem));
-    }
-    count_.set_value(distinct);
+  static std::vector<std::span<std::uint32_t>> spans_of(ValueStore& values) {
+    std::vector<std::span<std::uint32_t>> spans;
+    values.for_each_chunk(
+        [&](std::span<std::uint32_t> chunk) { spans.push_back(chunk); });
+    return spans;
   }
 
-  DistinctCounter counter_;
-  std::promise<Problem> memory_;
-  std::future<Problem> memory_had_ = memory_.get_future();
-  std::promise<std::uint64_t> count_;
-  std::future<std::uint64_t> counted_ = count_.get_future();
+  void follow() {
+    std::uint64_t done = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return written_ > done || finished_; });
+        if (finished_) {
+          return;  // count() groups what is left
+        }
+        done = written_;
+      }
+      groups_.group_within(done);
+    }
+  }
+
+  HeldGroups groups_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t written_ = 0;
+  bool finished_ = false;
   SideThread worker_;  // last: joined before the rest goes
 };
 
 }  // namespace
 
-int write_held_stream(const ValueStore& values,
+int write_held_stream(ValueStore& values,
                       std::optional<std::uint32_t> reference, OutputWriter& out,
                       const char* where_reference) {
-  std::optional<CountWhileWriting> counting;
-  std::future<std::uint64_t> counted;
+  // The room to count is had before the first byte goes out.
+  std::optional<CountBehindWriting> counting;
   if (!reference) {
-    bool had = false;
     try {
-      std::vector<std::span<const std::uint32_t>> spans;
-      values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
-        spans.push_back(chunk);
-      });
-      had = !counting.emplace().start(spans, counted);
+      counting.emplace(values);
     } catch (const std::bad_alloc&) {
-    }
-    if (!had) {
       report(
-          "out of memory counting the distinct values (4 bytes a value, at "
-          "most 512 MiB); give the reference with %s",
+          "out of memory counting the distinct values; give the reference "
+          "with %s",
           where_reference);
       return exit_failure;
     }
   }
   write_field(out, static_cast<std::uint32_t>(values.size()));
-  values.for_each_chunk(
-      [&](std::span<const std::uint32_t> chunk) { write_fields(out, chunk); });
-  if (counted.valid()) {
-    // The count has had its memory before the first byte went out.
-    reference = static_cast<std::uint32_t>(counted.get());
+  std::uint64_t written = 0;
+  values.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
+    write_fields(out, chunk);
+    written += chunk.size();
+    if (counting) {
+      counting->written(written);
+    }
+  });
+  if (counting) {
+    reference = static_cast<std::uint32_t>(counting->count());
   }
   write_field(out, *reference);
   return finish_output(out.finish());
