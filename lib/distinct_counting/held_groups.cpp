@@ -46,7 +46,7 @@ HeldGroups::HeldGroups(std::span<const std::span<std::uint32_t>> spans,
       pieces_.size() * (value_regions::count() + 1));
   scratch_ = std::make_unique_for_overwrite<std::uint32_t[]>(threads_ *
                                                              scratch_values_);
-  scatter_.resize(threads_);
+  next_.resize(std::size_t{threads_} * value_regions::count());
   bitmaps_.resize(std::size_t{threads_} * value_regions::words());
   added_.resize(threads_);
 }
@@ -63,7 +63,9 @@ void HeldGroups::group_within(std::uint64_t done) {
         const std::span<std::uint32_t> values = pieces_[piece];
         std::uint32_t* const scratch =
             scratch_.get() + std::size_t{thread} * scratch_values_;
-        value_regions::group(values, scratch, starts(piece), scatter_[thread]);
+        value_regions::group_in_cache(
+            values, scratch, starts(piece),
+            next_.data() + std::size_t{thread} * value_regions::count());
         std::copy_n(scratch, values.size(), values.data());
       },
       threads_);

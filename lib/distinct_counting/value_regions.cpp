@@ -28,9 +28,12 @@ unsigned shift() {
   return bits;
 }
 
-void group(std::span<const std::uint32_t> values, std::uint32_t* out,
-           std::uint32_t* starts, ScatterBuffer& scatter, unsigned shift) {
-  const std::size_t count = std::size_t{1} << (32 - shift);
+namespace {
+
+// Where each of the `count` regions of 2^shift values starts once `values`
+// are grouped, and one past the last, into `starts`.
+void find_starts(std::span<const std::uint32_t> values, std::uint32_t* starts,
+                 std::size_t count, unsigned shift) {
   std::fill_n(starts, count + 1, 0U);
   for (const std::uint32_t value : values) {
     ++starts[(value >> shift) + 1];
@@ -38,6 +41,14 @@ void group(std::span<const std::uint32_t> values, std::uint32_t* out,
   for (std::size_t region = 0; region < count; ++region) {
     starts[region + 1] += starts[region];
   }
+}
+
+}  // namespace
+
+void group(std::span<const std::uint32_t> values, std::uint32_t* out,
+           std::uint32_t* starts, ScatterBuffer& scatter, unsigned shift) {
+  const std::size_t count = std::size_t{1} << (32 - shift);
+  find_starts(values, starts, count, shift);
   std::uint32_t* const next = scatter.next_.data();
   std::copy_n(starts, count, next);
   ScatterBuffer::Line* const line_of = scatter.lines_.data();
@@ -60,6 +71,16 @@ void group(std::span<const std::uint32_t> values, std::uint32_t* out,
   for (std::size_t region = 0; region < count; ++region) {
     std::memcpy(out + next[region], line_of[region].values,
                 filled[region] * sizeof(std::uint32_t));
+  }
+}
+
+void group_in_cache(std::span<const std::uint32_t> values, std::uint32_t* out,
+                    std::uint32_t* starts, std::uint32_t* next) {
+  const unsigned bits = shift();
+  find_starts(values, starts, count(), bits);
+  std::copy_n(starts, count(), next);
+  for (const std::uint32_t value : values) {
+    out[next[value >> bits]++] = value;
   }
 }
 
