@@ -34,7 +34,9 @@ void StreamDecoder::feed(std::span<const unsigned char> chunk) {
     const std::uint32_t remaining = value_count_ - values_read_;
     const auto whole = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(left / field_size, remaining));
-    scan_values(next, whole, estimator_);
+    if (estimating_) {
+      scan_values(next, whole, estimator_);
+    }
     if (sink_ != nullptr) {
       sink_->take(next, whole);
     }
@@ -56,7 +58,9 @@ void StreamDecoder::complete_field(std::uint32_t field_value) {
       stopped_ = sink_ != nullptr && !sink_->start(value_count_);
       break;
     case Field::values:
-      estimator_.add(field_value);
+      if (estimating_) {
+        estimator_.add(field_value);
+      }
       if (sink_ != nullptr) {
         sink_->take(partial_, 1);
       }

@@ -38,8 +38,13 @@ class StreamDecoder {
  public:
   using Field = StreamPosition::Field;
 
+  // Whether the values also go to the estimator: a program that needs only
+  // the values themselves leaves the range out, and the scan with it.
+  enum class Range { estimated, left_out };
+
   StreamDecoder() = default;
-  explicit StreamDecoder(ValueSink& sink) : sink_(&sink) {}
+  explicit StreamDecoder(ValueSink& sink, Range range = Range::estimated)
+      : sink_(&sink), estimating_(range == Range::estimated) {}
 
   // Consumes the chunk. Once the reference has been decoded, done() is true
   // and the rest of the chunk, like any later one, is ignored but counted.
@@ -49,7 +54,7 @@ class StreamDecoder {
   // The sink refused the stream at its count; nothing more is decoded.
   [[nodiscard]] bool stopped() const { return stopped_; }
 
-  // Meaningful once done().
+  // Meaningful once done(), with the range estimated.
   [[nodiscard]] const RangeEstimator& estimator() const { return estimator_; }
   [[nodiscard]] std::uint32_t reference() const { return reference_; }
   // Bytes fed after the reference.
@@ -72,6 +77,7 @@ class StreamDecoder {
   std::size_t partial_size_ = 0;
   RangeEstimator estimator_;
   ValueSink* sink_ = nullptr;
+  bool estimating_ = true;
   bool stopped_ = false;
 };
 

@@ -28,20 +28,27 @@ TEST(StreamDecoder, HandsEveryValueToTheSinkInAnyPieces) {
   const std::vector<std::uint32_t> values = some_values();
   Bytes bytes = make_stream(values, 7);
   bytes.insert(bytes.end(), {1, 2, 3});
-  for (const std::size_t piece : {1U, 3U, 4U, 5U, 64U, 1000U}) {
-    SCOPED_TRACE(piece);
-    KeepingSink sink;
-    StreamDecoder decoder(sink);
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-      decoder.feed(
-          std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+  // With the range left out, the sink and the stream's fields are the same.
+  for (const auto range :
+       {StreamDecoder::Range::estimated, StreamDecoder::Range::left_out}) {
+    for (const std::size_t piece : {1U, 3U, 4U, 5U, 64U, 1000U}) {
+      SCOPED_TRACE(piece);
+      KeepingSink sink;
+      StreamDecoder decoder(sink, range);
+      for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        decoder.feed(
+            std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+      }
+      ASSERT_TRUE(decoder.done());
+      EXPECT_EQ(sink.starts, std::vector<std::uint32_t>{300});
+      EXPECT_EQ(sink.values, values);
+      EXPECT_EQ(decoder.reference(), 7U);
+      EXPECT_EQ(decoder.trailing_bytes(), 3U);
+      EXPECT_EQ(decoder.position().values_read, 300U);
+      if (range == StreamDecoder::Range::estimated) {
+        EXPECT_EQ(decoder.estimator().seen, 300U);
+      }
     }
-    ASSERT_TRUE(decoder.done());
-    EXPECT_EQ(sink.starts, std::vector<std::uint32_t>{300});
-    EXPECT_EQ(sink.values, values);
-    EXPECT_EQ(decoder.reference(), 7U);
-    EXPECT_EQ(decoder.trailing_bytes(), 3U);
-    EXPECT_EQ(decoder.estimator().seen, 300U);
   }
 }
 

@@ -174,7 +174,8 @@ int decode_text() {
   StreamInput input;
   OutputWriter out;
   LineWriter sink(input, out);
-  StreamDecoder decoder(sink);
+  // The text needs no range: the values are not scanned for it.
+  StreamDecoder decoder(sink, StreamDecoder::Range::left_out);
   // A file is read in place through a mapping, as it is formatted
   // (docs/performance.md, "reading a file through a mapping").
   if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::mapped,

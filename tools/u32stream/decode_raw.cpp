@@ -30,7 +30,8 @@ int decode_raw() {
   OutputWriter out;
   tool_platform::use_binary_standard_output();
   RawWriter sink(input, out);
-  StreamDecoder decoder(sink);
+  // The array needs no range: the values are not scanned for it.
+  StreamDecoder decoder(sink, StreamDecoder::Range::left_out);
   // Writing a block costs far less than reading it: reading ahead measured
   // slower (bench/raw_arrays.sh, decode --output raw).
   if (!decode_whole_stream(input, decoder, sink, StreamInput::Reading::in_turn,
