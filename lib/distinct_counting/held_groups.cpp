@@ -78,10 +78,11 @@ std::uint64_t HeldGroups::count() {
   // each core's caches and memory requests add to the pace.
   Team::shared().run(
       static_cast<unsigned>(value_regions::count()),
-      [&](unsigned group, unsigned thread) {
-        added_[thread] +=
-            count_group(group, bitmaps_.data() + std::size_t{thread} *
-                                                     value_regions::words());
+      [this](unsigned group, unsigned thread) {
+        std::uint64_t* const bitmap =
+            bitmaps_.data() + std::size_t{thread} * value_regions::words();
+        const std::uint64_t added = count_group(group, bitmap);
+        added_[thread] += added;
       },
       threads_);
   std::uint64_t distinct = 0;

@@ -116,6 +116,7 @@ TEST_P(DistinctCounterAgainstModel, CountsLikeThePlainModel) {
       SCOPED_TRACE(stepwise ? "grouped span by span" : "grouped at the end");
       std::vector<std::uint32_t> held = values;
       std::vector<std::span<std::uint32_t>> spans;
+      spans.reserve(pieces.size());
       for (const std::span<const std::uint32_t> piece : pieces) {
         spans.push_back(std::span(held).subspan(
             static_cast<std::size_t>(piece.data() - values.data()),
