@@ -1,4 +1,4 @@
-// Decimal digits read and written eight at a time in a 64-bit word.
+// Decimal digits read eight at a time in a 64-bit word, and written so.
 #pragma once
 
 #include <bit>
@@ -9,9 +9,10 @@
 #include "src/stream_format.h"
 
 // Decimal text of unsigned 32-bit values, eight digits at a time in a 64-bit
-// word: the inner loops of encode and decode, without a division or a
-// multiplication per digit. In a word of text the first character is the
-// lowest byte, as it is in memory on a little-endian machine.
+// word, or four at a time from a table: the inner loops of encode and
+// decode, without a division or a multiplication per digit. In a word of text
+// the first character is the lowest byte, as it is in memory on a little-endian
+// machine.
 namespace decimal_digits {
 
 inline std::uint64_t load_text(const unsigned char* bytes) {
@@ -77,6 +78,26 @@ inline unsigned digit_count(std::uint32_t value) {
   return guess + 1 - static_cast<unsigned>(value < powers[guess]);
 }
 
+// The text of every number below 10^4 with its leading zeros, four
+// characters each, and of every number below 100, two each.
+struct DigitTables {
+  char fours[4 * 10000];
+  char twos[2 * 100];
+  constexpr DigitTables() : fours(), twos() {
+    for (std::size_t i = 0; i < 10000; ++i) {
+      fours[4 * i] = static_cast<char>('0' + i / 1000);
+      fours[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+      fours[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+      fours[4 * i + 3] = static_cast<char>('0' + i % 10);
+    }
+    for (std::size_t i = 0; i < 100; ++i) {
+      twos[2 * i] = static_cast<char>('0' + i / 10);
+      twos[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+inline constexpr DigitTables digit_tables;
+
 // Room write_line needs at `out`; it writes whole words.
 inline constexpr std::size_t line_room = 16;
 // The longest line write_line makes: ten digits and a line end.
@@ -91,16 +112,32 @@ inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
     out[digits] = '\n';
     return out + digits + 1;
   }
+  // value / 10^8 in fixed point, 32 bits of it a fraction: its whole part
+  // is the leading one or two digits, and each multiplication of the
+  // fraction by 10^4 brings four more digits into the whole part, read
+  // from a table, in two multiplications where splitting the lanes of a
+  // word took seven. The reciprocal (2^57 / 10^8 rounded up) and the one
+  // added keep the fraction above the true one, by less than three
+  // quarters of the last digit's place, which no digit can show: every
+  // 32-bit value was checked against std::to_chars.
+  std::uint64_t fixed = ((std::uint64_t{value} * 1441151881U) >> 25) + 1;
+  const auto high = static_cast<unsigned>(fixed >> 32);  // 1 to 42
   // The one or two leading digits without a branch: in random values both
   // lengths are common, and a mispredicted branch costs more than the line.
-  const std::uint32_t high = value / hundred_million;  // 1 to 42
   const auto one = static_cast<unsigned>(high < 10);
-  const std::uint32_t pair = ('0' + high / 10) | (('0' + high % 10) << 8);
-  const std::uint32_t shown = pair >> (8 * one);
+  const char* const pair = digit_tables.twos + std::size_t{2} * high;
+  const std::uint32_t shown =
+      (static_cast<unsigned char>(pair[0]) |
+       (std::uint32_t{static_cast<unsigned char>(pair[1])} << 8)) >>
+      (8 * one);
   out[0] = static_cast<unsigned char>(shown);
   out[1] = static_cast<unsigned char>(shown >> 8);
   out += 2 - one;
-  store_text(eight_digits(value % hundred_million), out);
+  for (unsigned half = 0; half < 2; ++half) {
+    fixed = (fixed & 0xFFFFFFFFU) * 10000;
+    std::memcpy(out + std::size_t{4} * half,
+                digit_tables.fours + 4 * (fixed >> 32), 4);
+  }
   out[8] = '\n';
   return out + 9;
 }

@@ -13,13 +13,21 @@
 
 namespace {
 
-// Every digit count, both sides of every power of ten, the ends of the
-// range and a million values at random.
+// Every digit count, both sides of every power of ten and of each of its
+// multiples (where a digit written from a fraction a little short would
+// come out one less), the ends of the range and a million values at
+// random.
 std::vector<std::uint32_t> test_values() {
   std::vector<std::uint32_t> values = {0, 1, 9, 4294967294U, 4294967295U};
   for (std::uint64_t power = 10; power <= UINT32_MAX; power *= 10) {
-    for (const std::uint64_t value : {power - 1, power, power + 1}) {
-      values.push_back(static_cast<std::uint32_t>(value));
+    for (std::uint64_t multiple = power; multiple <= UINT32_MAX;
+         multiple += power) {
+      for (const std::uint64_t value : {multiple - 1, multiple, multiple + 1}) {
+        values.push_back(static_cast<std::uint32_t>(value));
+      }
+      if (multiple >= 100 * power) {
+        break;  // the first hundred multiples of each power
+      }
     }
   }
   std::mt19937 random(3);
