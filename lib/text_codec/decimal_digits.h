@@ -8,11 +8,11 @@
 
 #include "src/stream_format.h"
 
-// Decimal text of unsigned 32-bit values, eight digits at a time in a 64-bit
-// word, or four at a time from a table: the inner loops of encode and
-// decode, without a division or a multiplication per digit. In a word of text
-// the first character is the lowest byte, as it is in memory on a little-endian
-// machine.
+// Decimal text of unsigned 32-bit values, read eight digits at a time in a
+// 64-bit word and written four at a time from a table: the inner loops of
+// encode and decode, without a division or a multiplication per digit. In a
+// word of text the first character is the lowest byte, as it is in memory on a
+// little-endian machine.
 namespace decimal_digits {
 
 inline std::uint64_t load_text(const unsigned char* bytes) {
@@ -50,20 +50,6 @@ inline std::uint32_t parse_eight(std::uint64_t word) {
   word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
   return static_cast<std::uint32_t>((word * 10000 + (word >> 32)) &
                                     0xFFFFFFFFULL);
-}
-
-// The eight digits of `value` < 10^8, leading zeros included: split into
-// halves of four digits, then two, then one, each lane at once, dividing
-// by multiplying with a scaled reciprocal that is exact in these ranges.
-inline std::uint64_t eight_digits(std::uint32_t value) {
-  const std::uint64_t fours =
-      std::uint64_t{value / 10000} | (std::uint64_t{value % 10000} << 32);
-  const std::uint64_t hundreds =
-      ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
-  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
-  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
-  const std::uint64_t ones = tens | ((twos - tens * 10) << 8);
-  return ones + 0x3030303030303030ULL;
 }
 
 // Decimal digits of `value`, 1 to 10: log10 from the bit width (1233 / 4096
@@ -107,16 +93,22 @@ inline constexpr std::size_t longest_line = 11;
 inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
   constexpr std::uint32_t hundred_million = 100000000;
   if (value < hundred_million) {
+    // Its eight digits, leading zeros included, from the table in two
+    // halves, the leading zeros then shifted out of the word.
+    unsigned char eight[8];
+    std::memcpy(eight, digit_tables.fours + std::size_t{4} * (value / 10000),
+                4);
+    std::memcpy(eight + 4,
+                digit_tables.fours + std::size_t{4} * (value % 10000), 4);
     const unsigned digits = digit_count(value);
-    store_text(eight_digits(value) >> (8 * (8 - digits)), out);
+    store_text(load_text(eight) >> (8 * (8 - digits)), out);
     out[digits] = '\n';
     return out + digits + 1;
   }
   // value / 10^8 in fixed point, 32 bits of it a fraction: its whole part
   // is the leading one or two digits, and each multiplication of the
   // fraction by 10^4 brings four more digits into the whole part, read
-  // from a table, in two multiplications where splitting the lanes of a
-  // word took seven. The reciprocal (2^57 / 10^8 rounded up) and the one
+  // from the table. The reciprocal (2^57 / 10^8 rounded up) and the one
   // added keep the fraction above the true one, by less than three
   // quarters of the last digit's place, which no digit can show: every
   // 32-bit value was checked against std::to_chars.
