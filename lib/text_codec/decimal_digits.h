@@ -95,7 +95,7 @@ inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
   if (value < hundred_million) {
     // Its eight digits, leading zeros included, from the table in two
     // halves, the leading zeros then shifted out of the word.
-    unsigned char eight[8];
+    unsigned char eight[8] = {};
     std::memcpy(eight, digit_tables.fours + std::size_t{4} * (value / 10000),
                 4);
     std::memcpy(eight + 4,
