@@ -52,18 +52,6 @@ inline std::uint32_t parse_eight(std::uint64_t word) {
                                     0xFFFFFFFFULL);
 }
 
-// Decimal digits of `value`, 1 to 10: log10 from the bit width (1233 / 4096
-// is just above log10 2), corrected by one comparison.
-inline unsigned digit_count(std::uint32_t value) {
-  static constexpr std::uint32_t powers[] = {
-      1,      10,      100,      1000,      10000,
-      100000, 1000000, 10000000, 100000000, 1000000000};
-  value |= 1;
-  const unsigned guess =
-      (static_cast<unsigned>(std::bit_width(value)) * 1233) >> 12;
-  return guess + 1 - static_cast<unsigned>(value < powers[guess]);
-}
-
 // The text of every number below 10^4 with its leading zeros, four
 // characters each, and of every number below 100, two each.
 struct DigitTables {
@@ -94,16 +82,21 @@ inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
   constexpr std::uint32_t hundred_million = 100000000;
   if (value < hundred_million) {
     // Its eight digits, leading zeros included, from the table in two
-    // halves, the leading zeros then shifted out of the word.
+    // halves; the leading zeros, found in the text (all but the last of
+    // eight), are then shifted out of the word.
     unsigned char eight[8] = {};
     std::memcpy(eight, digit_tables.fours + std::size_t{4} * (value / 10000),
                 4);
     std::memcpy(eight + 4,
                 digit_tables.fours + std::size_t{4} * (value % 10000), 4);
-    const unsigned digits = digit_count(value);
-    store_text(load_text(eight) >> (8 * (8 - digits)), out);
-    out[digits] = '\n';
-    return out + digits + 1;
+    const std::uint64_t text = load_text(eight);
+    const auto zeros =
+        static_cast<unsigned>(std::countr_zero((text ^ 0x3030303030303030ULL) |
+                                               0xFF00000000000000ULL)) /
+        8;
+    store_text(text >> (8 * zeros), out);
+    out[8 - zeros] = '\n';
+    return out + 9 - zeros;
   }
   // value / 10^8 in fixed point, 32 bits of it a fraction: its whole part
   // is the leading one or two digits, and each multiplication of the
