@@ -244,7 +244,6 @@ void TextParser::hold_pieces() {
   starts_[parts] = total;
   held_base_ = values_.size();
   values_.extend(total);
-  held_total_ = total;
   std::swap(pieces_, held_pieces_);
   holding_ = true;
 }
@@ -256,7 +255,7 @@ unsigned TextParser::copy_stretches() const {
 void TextParser::copy_stretch(unsigned stretch) {
   const unsigned stretches = copy_stretches();
   const std::uint64_t base = held_base_;
-  const std::uint64_t total = held_total_;
+  const std::uint64_t total = starts_.back();
   const auto stretch_start = [&](unsigned at) -> std::uint64_t {
     if (at == 0) {
       return 0;

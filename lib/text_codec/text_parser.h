@@ -131,11 +131,10 @@ class TextParser {
   bool runs_taken_;
   std::vector<Piece> pieces_;
   // A block's pieces whose values have their room in the store, copied
-  // there beside the next block's scan: from held_base_ on, held_total_ of
-  // them, piece by piece from starts_.
+  // there beside the next block's scan: from held_base_ on, piece by piece
+  // from starts_, whose last entry is their number.
   std::vector<Piece> held_pieces_;
   std::uint64_t held_base_ = 0;
-  std::uint64_t held_total_ = 0;
   bool holding_ = false;
   // With runs_taken_: the pieces of the last block not yet taken, and the
   // store's position each goes before.
