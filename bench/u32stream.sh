@@ -7,7 +7,9 @@
 # yardsticks pinned alike; the commands alternate and the median of each is
 # reported, wall time beside CPU time (user + system), as markdown tables
 # in the form docs/performance.md uses, with the targets of every CPU and
-# of --cpus.
+# of --cpus. bench/parallel_yardstick's fixed jobs (arithmetic; fresh
+# pages written) show what the machine itself adds to CPU time on more
+# CPUs, beside the CPU-time targets.
 #
 #   bench/u32stream.sh [--build DIR] [--values N] [--info-values N]
 #                      [--info-distinct N] [--runs R] [--cpus LIST]
@@ -73,7 +75,8 @@ done
 
 u32stream=$build/tools/u32stream
 counter=$build/bench/bitmap_counter
-for tool in "$u32stream" "$counter"; do
+yardstick=$build/bench/parallel_yardstick
+for tool in "$u32stream" "$counter" "$yardstick"; do
   [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
 done
 command -v taskset > /dev/null || { echo "bench: taskset (util-linux) is needed" >&2; exit 1; }
@@ -119,11 +122,13 @@ declare -A commands=(
   [bitmap_counter]="$counter < $info_stream"
   [info]="$u32stream info < $info_stream"
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
+  [yardstick_compute]="$yardstick compute"
+  [yardstick_pages]="$yardstick pages"
 )
 order=(wc_text encode_reference encode_pipe_reference encode_counting encode_reference_file
        encode_counting_file encode_decoded_file wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
-       bitmap_counter info generate)
+       bitmap_counter info generate yardstick_compute yardstick_pages)
 if [ "$large" -gt 0 ]; then
   commands[wc_large]="wc -l < $large_plain"
   commands[encode_large_reference]="$u32stream encode --reference 1 < $large_plain"
@@ -241,6 +246,11 @@ for s in 0 1 2; do
     target=$most
     [ "$name" != info ] || target=""
     echo "| CPU of $name / the same on one CPU | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | $target |"
+  done
+  # What the machine adds to a fixed job's CPU time on these CPUs: the
+  # floor under the ratios above on this run.
+  for name in yardstick_compute yardstick_pages; do
+    echo "| CPU of $name / the same on one CPU (the machine's own) | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | |"
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $counter_cpu |"
   echo "| peak MiB of encode counting / --reference R + 4 bytes a value | $(mib "${R[$s,encode_plain_counting]}") / $(( $(mib "${R[$s,encode_plain_reference]}") + values * 4 / 1048576 )) | at most 1 |"

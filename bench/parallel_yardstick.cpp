@@ -1,0 +1,96 @@
+// The yardstick for the CPU-time targets: what the machine itself adds to
+// a fixed job's CPU time for running it on every CPU rather than one.
+// `parallel_yardstick compute` runs a fixed chain of arithmetic split
+// evenly over one thread for each CPU the process may run on;
+// `parallel_yardstick pages` has them write 256 MiB of fresh memory on huge
+// pages, each its own stretch, as u32stream's held values are had. The same
+// work whatever the number of threads, so its CPU time on every CPU over
+// its CPU time on one is the machine's, not a program's: on a VM whose
+// CPUs share cores or whose host backs memory on first touch, well above 1.
+#include <sched.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t compute_rounds = std::uint64_t{1} << 28;
+constexpr std::size_t page_bytes = std::size_t{256} << 20;
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+unsigned allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return 1;
+  }
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+// A multiply-add chain no compiler folds: each round waits on the last.
+std::uint64_t compute(std::uint64_t rounds) {
+  std::uint64_t x = rounds;
+  for (std::uint64_t i = 0; i < rounds; ++i) {
+    x = x * 6364136223846793005ULL + i;
+    asm volatile("" : "+r"(x));
+  }
+  return x;
+}
+
+// Writes a byte in each 4 KiB of a stretch of fresh pages.
+void touch(unsigned char* stretch, std::size_t bytes) {
+  for (std::size_t at = 0; at < bytes; at += 4096) {
+    stretch[at] = 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool pages = argc == 2 && std::strcmp(argv[1], "pages") == 0;
+  if (argc != 2 || (!pages && std::strcmp(argv[1], "compute") != 0)) {
+    std::fputs("usage: parallel_yardstick compute|pages\n", stderr);
+    return 2;
+  }
+  const unsigned threads = allowed_cpus();
+  unsigned char* memory = nullptr;
+  if (pages) {
+    void* const mapped = mmap(nullptr, page_bytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      std::perror("parallel_yardstick: mmap");
+      return 1;
+    }
+    (void)madvise(mapped, page_bytes, MADV_HUGEPAGE);
+    memory = static_cast<unsigned char*>(mapped);
+  }
+  // Stretches of whole huge pages, so that no two threads fault one page.
+  const std::size_t huge_pages = page_bytes / huge_page;
+  std::vector<std::uint64_t> results(threads);
+  std::vector<std::thread> team;
+  for (unsigned t = 0; t < threads; ++t) {
+    team.emplace_back([&, t] {
+      if (pages) {
+        const std::size_t from = huge_pages * t / threads * huge_page;
+        const std::size_t to = huge_pages * (t + 1) / threads * huge_page;
+        touch(memory + from, to - from);
+      } else {
+        results[t] = compute(compute_rounds * (t + 1) / threads -
+                             compute_rounds * t / threads);
+      }
+    });
+  }
+  std::uint64_t sum = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    team[t].join();
+    sum += results[t];
+  }
+  std::printf("%u threads (%llx)\n", threads,
+              static_cast<unsigned long long>(sum));
+  return 0;
+}
