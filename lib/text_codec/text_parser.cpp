@@ -89,6 +89,7 @@ Problem TextParser::read_block(const unsigned char* const begin,
   if (parts > 1 && !reference_ && taken_ < u32_max - size && runs_ == 0) {
     return read_in_parts(begin, end, parts);
   }
+  copy_held();
   return read_in_order(begin, begin, end);
 }
 
@@ -107,6 +108,7 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
   const void* first_end =
       std::memchr(begin + 8, '\n', static_cast<std::size_t>(end - begin - 8));
   if (first_end == nullptr) {
+    copy_held();
     return read_in_order(begin, begin, end);
   }
   const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
@@ -114,6 +116,7 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
     return problem;
   }
   if (reference_) {
+    copy_held();
     return read_in_order(begin, first, end);
   }
   split(first, end, parts);
@@ -173,7 +176,7 @@ void TextParser::scan_parts(const unsigned char* const begin,
             });
       },
       most_threads_);
-  holding_ = false;
+  store_after_held();
 }
 
 // The pieces' numbers in order, and what the threads left of each read in
@@ -293,7 +296,34 @@ void TextParser::copy_held() {
     team_.run(
         copy_stretches(), [this](unsigned stretch) { copy_stretch(stretch); },
         most_threads_);
-    holding_ = false;
+    store_after_held();
+  }
+}
+
+// The values read in order while a block's pieces wait to be copied (the
+// last piece's tail, the next block's first line) go into the store after
+// them once they are there. Stored at once, past the pieces' room, they
+// had this thread fault the fresh page there alone, a block at a time,
+// while the team waited for it.
+void TextParser::store_after_held() {
+  holding_ = false;
+  values_.append(after_held_);
+  after_held_.clear();
+}
+
+void TextParser::keep(std::uint32_t value) {
+  if (holding_) {
+    after_held_.push_back(value);
+  } else {
+    values_.push_back(value);
+  }
+}
+
+void TextParser::keep(std::span<const std::uint32_t> values) {
+  if (holding_) {
+    after_held_.insert(after_held_.end(), values.begin(), values.end());
+  } else {
+    values_.append(values);
   }
 }
 
@@ -393,11 +423,9 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
   if (reference_) {
     return next;
   }
-  const NumberScan found =
-      scan_numbers(scan_, begin, next, end, end, u32_max - taken_,
-                   [this](std::span<const std::uint32_t> values) {
-                     values_.append(values);
-                   });
+  const NumberScan found = scan_numbers(
+      scan_, begin, next, end, end, u32_max - taken_,
+      [this](std::span<const std::uint32_t> values) { keep(values); });
   taken_ += found.values;
   line_ += found.lines;
   if (found.separated) {
@@ -451,7 +479,7 @@ Problem TextParser::end_token() {
     return Problem(at_line(line_) + quoted_token() +
                    " is one number more than a stream can hold (4294967295)");
   }
-  values_.push_back(static_cast<std::uint32_t>(value_));
+  keep(static_cast<std::uint32_t>(value_));
   ++taken_;
   return {};
 }

@@ -103,6 +103,9 @@ class TextParser {
   [[nodiscard]] unsigned copy_stretches() const;
   void copy_stretch(unsigned stretch);
   void copy_held();
+  void store_after_held();
+  void keep(std::uint32_t value);
+  void keep(std::span<const std::uint32_t> values);
   Problem read_in_order(const unsigned char* begin, const unsigned char* next,
                         const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
@@ -136,6 +139,8 @@ class TextParser {
   std::vector<Piece> held_pieces_;
   std::uint64_t held_base_ = 0;
   bool holding_ = false;
+  // What is read in order while holding_, stored after the held pieces.
+  std::vector<std::uint32_t> after_held_;
   // With runs_taken_: the pieces of the last block not yet taken, and the
   // store's position each goes before.
   unsigned runs_ = 0;

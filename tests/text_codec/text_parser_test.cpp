@@ -340,6 +340,45 @@ TEST(TextParser, ThreadsFillTheStoreAcrossItsChunksInOrder) {
   }
 }
 
+// What is read in order while a block's values wait to be copied (the
+// last part's tail, the next block's first line, a next block too small
+// for parts or after a '# reference' line, a bad token) lands after them
+// in the store, in order, as one thread reads it.
+TEST(TextParser, ReadsInOrderAfterHeldValues) {
+  std::string numbers;
+  for (std::uint32_t i = 0; i < 1'300'000; ++i) {
+    numbers += std::to_string(i * 2654435761U) + "\n";
+  }
+  // The first block ends where the line after the numbers starts.
+  const struct {
+    const char* name;
+    std::string after;
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {"small block next", "17\n18\n", {numbers.size(), 3}},
+      {"cut number next, read in parts",
+       "123456\n" + numbers.substr(0, 200'000),
+       {numbers.size() + 3}},
+      {"reference next, a large block",
+       "# reference 9\n" + std::string(200'000, '\n'),
+       {numbers.size()}},
+      {"bad token in the tail", "", {numbers.size() + 20}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string text = numbers + row.after;
+    if (row.after.empty()) {
+      text.insert(text.size() - 40, "12x\n");
+    }
+    const Reading one = parse(text, 0);
+    expect_same(one, text_model::read(text));
+    const test_support::ParsedText parsed = test_support::parse_text(
+        text, {TextParser::default_part_minimum, &team_of(4)}, row.pieces);
+    EXPECT_TRUE(parsed.consistent);
+    expect_same(parsed.reading, one);
+  }
+}
+
 // A block fed before the runs of the one before are taken is read in
 // order, after them: nothing is lost or put out of order.
 TEST(TextParser, ReadsABlockInOrderWhileRunsWait) {
