@@ -1,4 +1,5 @@
 // u32stream encode: decimal numbers on standard input to a stream.
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <new>
@@ -27,6 +28,17 @@ namespace {
 // Large reads: the parser's parts are large and the team's threads are
 // woken less often (bench/u32stream.sh, case encode_reference).
 constexpr std::size_t block_size = std::size_t{16} << 20;
+
+// A mapped file's window when the values are held (no block waits to be
+// written, so the window is only the parse's room): 4 MiB of text for
+// each of the team's threads at the least, whose scan (2.5 ms at 1.6 GB/s)
+// is then well above a thread's wake-up, up to 1 ms on a VM; with 16 MiB
+// windows on 15 CPUs each thread's part took 0.7 ms (docs/performance.md,
+// "encode's held windows").
+std::size_t held_window() {
+  constexpr std::size_t thread_text = std::size_t{4} << 20;
+  return std::max(block_size, thread_text * Team::shared().size());
+}
 
 // Where the values go as they are parsed when the stream is written as it
 // is made: after each block, out through `out` on a thread of its own while
@@ -98,13 +110,16 @@ bool parse_block(TextParser& parser, std::span<const unsigned char> text,
 // saying whether the read blocks and the parsing or the values held took
 // it.
 bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
+  // The size of the reads being parsed, for the message should the room
+  // to parse them run out.
+  std::size_t read_size = streaming != nullptr ? block_size : held_window();
   try {
     // A regular file is read in place, a window at a time; a pipe or
     // terminal a block at a time as it comes, as is whatever a file has
     // past its windows: a read there may wait for ever, and a bad token
     // must be reported without waiting for more input.
     if (std::optional<MappedInput> file =
-            MappedInput::standard_input(block_size)) {
+            MappedInput::standard_input(read_size)) {
       for (std::span<const unsigned char> window = file->next();
            !window.empty(); window = file->next()) {
         if (!parse_block(parser, window, values, streaming)) {
@@ -114,6 +129,7 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     }
     // Left as the system gives it: after a mapped file the block is
     // usually read into not at all, and its pages then cost nothing.
+    read_size = block_size;
     const auto bytes =
         std::make_unique_for_overwrite<unsigned char[]>(block_size);
     const std::span block(bytes.get(), block_size);
@@ -137,14 +153,14 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
           "out of memory after %llu values, for the room to parse a %zu MiB "
           "block of text",
           static_cast<unsigned long long>(streaming->written) + values.size(),
-          block_size >> 20);
+          read_size >> 20);
     } else if (values.size() == 0) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the block itself.
       report(
           "out of memory for the %zu MiB block encode reads text in and "
           "the room to parse it, before any value was held",
-          block_size >> 20);
+          read_size >> 20);
     } else {
       report(
           "out of memory holding %llu values (%llu MiB): encode holds every "
