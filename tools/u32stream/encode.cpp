@@ -31,13 +31,15 @@ constexpr std::size_t block_size = std::size_t{16} << 20;
 
 // A mapped file's window when the values are held (no block waits to be
 // written, so the window is only the parse's room): 4 MiB of text for
-// each of the team's threads at the least, whose scan (2.5 ms at 1.6 GB/s)
-// is then well above a thread's wake-up, up to 1 ms on a VM; with 16 MiB
-// windows on 15 CPUs each thread's part took 0.7 ms (docs/performance.md,
-// "encode's held windows").
+// each of the team's threads, whose scan (2.6 ms at 1.6 GB/s) is then well
+// above a thread's wake-up, up to 1 ms on a VM; with 16 MiB windows on 15
+// CPUs each thread's part took 0.7 ms (docs/performance.md, "encode's held
+// windows"). From 16 MiB to 64 MiB: the parse's room is about four times
+// the window, and a 32-bit process has little address space to give.
 std::size_t held_window() {
   constexpr std::size_t thread_text = std::size_t{4} << 20;
-  return std::max(block_size, thread_text * Team::shared().size());
+  constexpr std::size_t most = std::size_t{64} << 20;
+  return std::clamp(thread_text * Team::shared().size(), block_size, most);
 }
 
 // Where the values go as they are parsed when the stream is written as it
