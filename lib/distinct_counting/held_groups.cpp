@@ -47,7 +47,11 @@ HeldGroups::HeldGroups(std::span<const std::span<std::uint32_t>> spans,
   scratch_ = std::make_unique_for_overwrite<std::uint32_t[]>(threads_ *
                                                              scratch_values_);
   next_.resize(std::size_t{threads_} * value_regions::count());
-  bitmaps_.resize(std::size_t{threads_} * value_regions::words());
+  // Not cleared here, on the thread that writes the stream: each is
+  // cleared by the thread that first marks in it (512 KiB each).
+  bitmaps_ = std::make_unique_for_overwrite<std::uint64_t[]>(
+      std::size_t{threads_} * value_regions::words());
+  cleared_.resize(threads_);
   added_.resize(threads_);
 }
 
@@ -80,7 +84,11 @@ std::uint64_t HeldGroups::count() {
       static_cast<unsigned>(value_regions::count()),
       [this](unsigned group, unsigned thread) {
         std::uint64_t* const bitmap =
-            bitmaps_.data() + std::size_t{thread} * value_regions::words();
+            bitmaps_.get() + std::size_t{thread} * value_regions::words();
+        if (cleared_[thread] == 0) {
+          std::fill_n(bitmap, value_regions::words(), std::uint64_t{0});
+          cleared_[thread] = 1;
+        }
         const std::uint64_t added = count_group(group, bitmap);
         added_[thread] += added;
       },

@@ -67,7 +67,8 @@ class HeldGroups {
   // Where each group starts in each piece, and one past the last.
   std::unique_ptr<std::uint32_t[]> starts_;
   std::unique_ptr<std::uint32_t[]> scratch_;  // threads_ scratch pieces
-  std::vector<std::uint32_t> next_;     // each thread's places to group into
-  std::vector<std::uint64_t> bitmaps_;  // threads_ region bitmaps
-  std::vector<std::uint64_t> added_;    // bits each thread set
+  std::vector<std::uint32_t> next_;  // each thread's places to group into
+  std::unique_ptr<std::uint64_t[]> bitmaps_;  // threads_ region bitmaps
+  std::vector<char> cleared_;  // whether each thread's bitmap is cleared yet
+  std::vector<std::uint64_t> added_;  // bits each thread set
 };
