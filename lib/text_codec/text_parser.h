@@ -30,12 +30,13 @@ class TextParser {
   // The least a block's part holds for a thread of its own: a block is
   // read in as many parts of at least this many bytes as the team has
   // threads, and one smaller than two parts on the calling thread alone.
-  // Only the last block of a file is that small, or a pipe's blocks when
-  // they are read faster than they fill; one thread reads 128 KiB in under
-  // 0.2 ms, so this costs nothing measurable, where waking the team for
-  // parts of a few KiB cost system time (docs/performance.md, "encode's
-  // blocks and parts"; bench/u32stream.sh, case encode_pipe_reference).
-  static constexpr std::size_t default_part_minimum = std::size_t{64} << 10;
+  // A part's scan (about 0.65 ms a MiB) then outweighs waking a thread for
+  // it (0.3 to 1 ms on a VM). A pipe's reads, a pipe buffer each (1 MiB at
+  // most unless the system allows more), are so read on the calling
+  // thread: with parts of 64 KiB every read woke the team
+  // (docs/performance.md, "encode's blocks and parts"; bench/u32stream.sh,
+  // case encode_pipe_reference).
+  static constexpr std::size_t default_part_minimum = std::size_t{1} << 20;
 
   // How a block is split. The defaults are encode's; tests and the fuzzer
   // split blocks of a few hundred bytes, to reach the parts' reading with

@@ -287,10 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr}),
     [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
 
-// Blocks large enough to be read on several threads, at the default
-// threshold, give what one thread gives and what the model reads: the same
-// values, or the same message with the same line number, wherever an
-// unusual line falls.
+// Blocks read on several threads in parts of 64 KiB give what one thread
+// gives and what the model reads: the same values, or the same message
+// with the same line number, wherever an unusual line falls.
 TEST(TextParser, ThreadsReadLikeOne) {
   std::string plain;
   for (std::uint32_t i = 0; i < 60'000; ++i) {
@@ -310,7 +309,7 @@ TEST(TextParser, ThreadsReadLikeOne) {
       for (const std::size_t piece : {0U, 300'000U}) {
         for (const bool runs_taken : {false, true}) {
           expect_same(parse(text, piece,
-                            {.part_minimum = TextParser::default_part_minimum,
+                            {.part_minimum = std::size_t{64} << 10,
                              .team = &team_of(4),
                              .runs_taken = runs_taken}),
                       one);
@@ -357,10 +356,10 @@ TEST(TextParser, ReadsInOrderAfterHeldValues) {
   } cases[] = {
       {"small block next", "17\n18\n", {numbers.size(), 3}},
       {"cut number next, read in parts",
-       "123456\n" + numbers.substr(0, 200'000),
+       "123456\n" + numbers.substr(0, 2'200'000),
        {numbers.size() + 3}},
       {"reference next, a large block",
-       "# reference 9\n" + std::string(200'000, '\n'),
+       "# reference 9\n" + std::string(2'200'000, '\n'),
        {numbers.size()}},
       {"bad token in the tail", "", {numbers.size() + 20}},
   };
