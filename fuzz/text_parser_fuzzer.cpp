@@ -58,6 +58,17 @@ void check(const char* scan, const char* way,
   }
 }
 
+// FNV-1a of the input's bytes; a function of its own, which the fuzz
+// build leaves without coverage (coverage_ignored.txt).
+[[gnu::noinline]] std::uint64_t input_hash(const std::uint8_t* data,
+                                           std::size_t size) {
+  std::uint64_t state = 0xCBF29CE484222325ULL;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = (state ^ data[i]) * 0x100000001B3ULL;
+  }
+  return state;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -67,11 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The team's size, the parts' size, the build on threads and the block
   // sizes from a hash of the input, so a finding replays exactly.
-  std::uint64_t state = 0xCBF29CE484222325ULL;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t byte = data[i];
-    state = (state ^ byte) * 0x100000001B3ULL;
-  }
+  std::uint64_t state = input_hash(data, size);
   auto next = [&state] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return state >> 33;
