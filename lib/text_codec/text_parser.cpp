@@ -311,7 +311,12 @@ void TextParser::store_after_held() {
   after_held_.clear();
 }
 
+// At most a huge page's values wait so (a line or a tail read in order
+// can be nearly a window): past that the held pieces are copied now.
 void TextParser::keep(std::uint32_t value) {
+  if (holding_ && after_held_.size() >= ValueStore::page_values) {
+    copy_held();
+  }
   if (holding_) {
     after_held_.push_back(value);
   } else {
@@ -320,6 +325,10 @@ void TextParser::keep(std::uint32_t value) {
 }
 
 void TextParser::keep(std::span<const std::uint32_t> values) {
+  if (holding_ &&
+      after_held_.size() + values.size() > ValueStore::page_values) {
+    copy_held();
+  }
   if (holding_) {
     after_held_.insert(after_held_.end(), values.begin(), values.end());
   } else {

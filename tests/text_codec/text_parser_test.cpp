@@ -342,11 +342,23 @@ TEST(TextParser, ThreadsFillTheStoreAcrossItsChunksInOrder) {
 // What is read in order while a block's values wait to be copied (the
 // last part's tail, the next block's first line, a next block too small
 // for parts or after a '# reference' line, a bad token) lands after them
-// in the store, in order, as one thread reads it.
+// in the store, in order, as one thread reads it; so does a first line or
+// a tail of more values than may wait, for which the copy is made at once.
 TEST(TextParser, ReadsInOrderAfterHeldValues) {
   std::string numbers;
   for (std::uint32_t i = 0; i < 1'300'000; ++i) {
     numbers += std::to_string(i * 2654435761U) + "\n";
+  }
+  // More values than may wait for the copy, on one line.
+  std::string long_line;
+  for (std::uint32_t i = 0; i < 600'000; ++i) {
+    long_line += std::to_string(i % 10) + " ";
+  }
+  long_line += "\n";
+  // As many, each ended by a comment, so read one by one.
+  std::string commented;
+  for (std::uint32_t i = 0; i < 600'000; ++i) {
+    commented += "7#\n";
   }
   // The first block ends where the line after the numbers starts.
   const struct {
@@ -362,6 +374,15 @@ TEST(TextParser, ReadsInOrderAfterHeldValues) {
        "# reference 9\n" + std::string(2'200'000, '\n'),
        {numbers.size()}},
       {"bad token in the tail", "", {numbers.size() + 20}},
+      {"a long first line next, read in parts",
+       long_line + numbers.substr(0, 1'500'000),
+       {numbers.size()}},
+      {"a long tail after a comment",
+       "# a comment\n" + long_line,
+       {numbers.size() + 14 + long_line.size()}},
+      {"a long tail of values each before a comment",
+       commented,
+       {numbers.size() + commented.size()}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
