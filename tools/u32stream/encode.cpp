@@ -35,10 +35,12 @@ constexpr std::size_t block_size = std::size_t{16} << 20;
 // above a thread's wake-up, up to 1 ms on a VM; with 16 MiB windows on 15
 // CPUs each thread's part took 0.7 ms (docs/performance.md, "encode's held
 // windows"). From 16 MiB to 64 MiB: the parse's room is about four times
-// the window, and a 32-bit process has little address space to give.
+// the window; a 32-bit process, with little address space to give it,
+// keeps to 16 MiB.
 std::size_t held_window() {
   constexpr std::size_t thread_text = std::size_t{4} << 20;
-  constexpr std::size_t most = std::size_t{64} << 20;
+  constexpr std::size_t most =
+      sizeof(void*) < 8 ? block_size : std::size_t{64} << 20;
   return std::clamp(thread_text * Team::shared().size(), block_size, most);
 }
 
