@@ -3,7 +3,9 @@
 // `parallel_yardstick compute` runs a fixed chain of arithmetic split
 // evenly over one thread for each CPU the process may run on;
 // `parallel_yardstick pages` has them write 256 MiB of fresh memory on huge
-// pages, each its own stretch, as u32stream's held values are had. The same
+// pages, each its own stretch, as u32stream's held values are had, in
+// rounds of a fresh mapping each, long enough for /usr/bin/time's 10 ms
+// steps (about half a second of CPU on one). The same
 // work whatever the number of threads, so its CPU time on every CPU over
 // its CPU time on one is the machine's, not a program's: on a VM whose
 // CPUs share cores or whose host backs memory on first touch, well above 1.
@@ -20,6 +22,7 @@ namespace {
 
 constexpr std::uint64_t compute_rounds = std::uint64_t{1} << 28;
 constexpr std::size_t page_bytes = std::size_t{256} << 20;
+constexpr int page_rounds = 8;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 
 unsigned allowed_cpus() {
@@ -58,37 +61,50 @@ int main(int argc, char** argv) {
     return 2;
   }
   const unsigned threads = allowed_cpus();
-  unsigned char* memory = nullptr;
-  if (pages) {
-    void* const mapped = mmap(nullptr, page_bytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-      std::perror("parallel_yardstick: mmap");
-      return 1;
-    }
-    (void)madvise(mapped, page_bytes, MADV_HUGEPAGE);
-    memory = static_cast<unsigned char*>(mapped);
-  }
+  std::vector<std::uint64_t> results(threads);
   // Stretches of whole huge pages, so that no two threads fault one page.
   const std::size_t huge_pages = page_bytes / huge_page;
-  std::vector<std::uint64_t> results(threads);
-  std::vector<std::thread> team;
-  for (unsigned t = 0; t < threads; ++t) {
-    team.emplace_back([&, t] {
-      if (pages) {
-        const std::size_t from = huge_pages * t / threads * huge_page;
-        const std::size_t to = huge_pages * (t + 1) / threads * huge_page;
-        touch(memory + from, to - from);
-      } else {
-        results[t] = compute(compute_rounds * (t + 1) / threads -
-                             compute_rounds * t / threads);
+  auto run = [&](unsigned char* memory) {
+    std::vector<std::thread> team;
+    for (unsigned t = 0; t < threads; ++t) {
+      team.emplace_back([&, t] {
+        if (memory != nullptr) {
+          const std::size_t from = huge_pages * t / threads * huge_page;
+          const std::size_t to = huge_pages * (t + 1) / threads * huge_page;
+          touch(memory + from, to - from);
+        } else {
+          results[t] += compute(compute_rounds * (t + 1) / threads -
+                                compute_rounds * t / threads);
+        }
+      });
+    }
+    for (std::thread& thread : team) {
+      thread.join();
+    }
+  };
+  if (pages) {
+    for (int round = 0; round < page_rounds; ++round) {
+      // Mapped with a huge page to spare, and started on a boundary.
+      void* const mapped =
+          mmap(nullptr, page_bytes + huge_page, PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED) {
+        std::perror("parallel_yardstick: mmap");
+        return 1;
       }
-    });
+      const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+      auto* const memory = static_cast<unsigned char*>(mapped) +
+                           (huge_page - address % huge_page) % huge_page;
+      (void)madvise(memory, page_bytes, MADV_HUGEPAGE);
+      run(memory);
+      (void)munmap(mapped, page_bytes + huge_page);
+    }
+  } else {
+    run(nullptr);
   }
   std::uint64_t sum = 0;
-  for (unsigned t = 0; t < threads; ++t) {
-    team[t].join();
-    sum += results[t];
+  for (const std::uint64_t result : results) {
+    sum += result;
   }
   std::printf("%u threads (%llx)\n", threads,
               static_cast<unsigned long long>(sum));
