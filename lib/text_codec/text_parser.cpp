@@ -89,7 +89,6 @@ Problem TextParser::read_block(const unsigned char* const begin,
   if (parts > 1 && !reference_ && taken_ < u32_max - size && runs_ == 0) {
     return read_in_parts(begin, end, parts);
   }
-  copy_held();
   return read_in_order(begin, begin, end);
 }
 
@@ -108,7 +107,6 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
   const void* first_end =
       std::memchr(begin + 8, '\n', static_cast<std::size_t>(end - begin - 8));
   if (first_end == nullptr) {
-    copy_held();
     return read_in_order(begin, begin, end);
   }
   const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
@@ -116,7 +114,6 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
     return problem;
   }
   if (reference_) {
-    copy_held();
     return read_in_order(begin, first, end);
   }
   split(first, end, parts);
@@ -311,19 +308,9 @@ void TextParser::store_after_held() {
   after_held_.clear();
 }
 
-// At most a huge page's values wait so (a line or a tail read in order
-// can be nearly a window): past that the held pieces are copied now.
-void TextParser::keep(std::uint32_t value) {
-  if (holding_ && after_held_.size() >= ValueStore::page_values) {
-    copy_held();
-  }
-  if (holding_) {
-    after_held_.push_back(value);
-  } else {
-    values_.push_back(value);
-  }
-}
-
+// At most a huge page's values wait so (a line, a tail or a whole block
+// read in order can be nearly a window): past that the held pieces are
+// copied now.
 void TextParser::keep(std::span<const std::uint32_t> values) {
   if (holding_ &&
       after_held_.size() + values.size() > ValueStore::page_values) {
@@ -488,7 +475,8 @@ Problem TextParser::end_token() {
     return Problem(at_line(line_) + quoted_token() +
                    " is one number more than a stream can hold (4294967295)");
   }
-  keep(static_cast<std::uint32_t>(value_));
+  const auto value = static_cast<std::uint32_t>(value_);
+  keep({&value, 1});
   ++taken_;
   return {};
 }

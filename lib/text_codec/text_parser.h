@@ -105,7 +105,6 @@ class TextParser {
   void copy_stretch(unsigned stretch);
   void copy_held();
   void store_after_held();
-  void keep(std::uint32_t value);
   void keep(std::span<const std::uint32_t> values);
   Problem read_in_order(const unsigned char* begin, const unsigned char* next,
                         const unsigned char* end);
