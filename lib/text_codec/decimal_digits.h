@@ -53,20 +53,15 @@ inline std::uint32_t parse_eight(std::uint64_t word) {
 }
 
 // The text of every number below 10^4 with its leading zeros, four
-// characters each, and of every number below 100, two each.
+// characters each; a number below 100 has its two digits in the last two.
 struct DigitTables {
   char fours[4 * 10000];
-  char twos[2 * 100];
-  constexpr DigitTables() : fours(), twos() {
+  constexpr DigitTables() : fours() {
     for (std::size_t i = 0; i < 10000; ++i) {
       fours[4 * i] = static_cast<char>('0' + i / 1000);
       fours[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
       fours[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
       fours[4 * i + 3] = static_cast<char>('0' + i % 10);
-    }
-    for (std::size_t i = 0; i < 100; ++i) {
-      twos[2 * i] = static_cast<char>('0' + i / 10);
-      twos[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
   }
 };
@@ -110,7 +105,7 @@ inline unsigned char* write_line(std::uint32_t value, unsigned char* out) {
   // The one or two leading digits without a branch: in random values both
   // lengths are common, and a mispredicted branch costs more than the line.
   const auto one = static_cast<unsigned>(high < 10);
-  const char* const pair = digit_tables.twos + std::size_t{2} * high;
+  const char* const pair = digit_tables.fours + std::size_t{4} * high + 2;
   const std::uint32_t shown =
       (static_cast<unsigned char>(pair[0]) |
        (std::uint32_t{static_cast<unsigned char>(pair[1])} << 8)) >>
