@@ -5,18 +5,17 @@
 // `parallel_yardstick pages` has them write 256 MiB of fresh memory on huge
 // pages, each its own stretch, as u32stream's held values are had, in
 // rounds of a fresh mapping each, long enough for /usr/bin/time's 10 ms
-// steps (about half a second of CPU on one). The same
+// steps (about a third of a second of CPU on one). The same
 // work whatever the number of threads, so its CPU time on every CPU over
 // its CPU time on one is the machine's, not a program's: on a VM whose
 // CPUs share cores or whose host backs memory on first touch, well above 1.
-#include <sched.h>
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "toolkit/tool_platform.h"
 
 namespace {
 
@@ -24,16 +23,6 @@ constexpr std::uint64_t compute_rounds = std::uint64_t{1} << 28;
 constexpr std::size_t page_bytes = std::size_t{256} << 20;
 constexpr int page_rounds = 8;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
-
-unsigned allowed_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) {
-    return 1;
-  }
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 // A multiply-add chain no compiler folds: each round waits on the last.
 std::uint64_t compute(std::uint64_t rounds) {
@@ -60,7 +49,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: parallel_yardstick compute|pages\n", stderr);
     return 2;
   }
-  const unsigned threads = allowed_cpus();
+  const unsigned threads = tool_platform::usable_cpus();
   std::vector<std::uint64_t> results(threads);
   // Stretches of whole huge pages, so that no two threads fault one page.
   const std::size_t huge_pages = page_bytes / huge_page;
@@ -84,20 +73,15 @@ int main(int argc, char** argv) {
   };
   if (pages) {
     for (int round = 0; round < page_rounds; ++round) {
-      // Mapped with a huge page to spare, and started on a boundary.
-      void* const mapped =
-          mmap(nullptr, page_bytes + huge_page, PROT_READ | PROT_WRITE,
-               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped == MAP_FAILED) {
-        std::perror("parallel_yardstick: mmap");
+      // On huge pages from a boundary, as the held values' chunks are had.
+      auto* const memory = static_cast<unsigned char*>(
+          tool_platform::allocate_pages(page_bytes));
+      if (memory == nullptr) {
+        std::fputs("parallel_yardstick: out of memory\n", stderr);
         return 1;
       }
-      const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-      auto* const memory = static_cast<unsigned char*>(mapped) +
-                           (huge_page - address % huge_page) % huge_page;
-      (void)madvise(memory, page_bytes, MADV_HUGEPAGE);
       run(memory);
-      (void)munmap(mapped, page_bytes + huge_page);
+      tool_platform::release_pages(memory, page_bytes);
     }
   } else {
     run(nullptr);
