@@ -16,24 +16,39 @@
 // fixed chunks, so growing never copies and never holds the values twice,
 // as a doubling vector would. The chunks come straight from the system, on
 // huge pages where it has them: a few faults per chunk instead of a
-// thousand. Throws std::bad_alloc when a chunk cannot be had.
+// thousand. Throws ValueStore::Full when a chunk cannot be had.
 class ValueStore {
  public:
+  // Memory ran out: the values the store was to hold, those held before
+  // being kept.
+  class Full : public std::bad_alloc {
+   public:
+    explicit Full(std::uint64_t wanted) : wanted_(wanted) {}
+    [[nodiscard]] std::uint64_t wanted() const { return wanted_; }
+    [[nodiscard]] const char* what() const noexcept override {
+      return "no room to hold the values";
+    }
+
+   private:
+    std::uint64_t wanted_;
+  };
+
   // A huge page's values (2 MiB), which chunks after the first are aligned
   // to and hold a whole number of.
   static constexpr std::size_t page_values = std::size_t{1} << 19;
 
   void push_back(std::uint32_t value) {
     if (used_ == room_) {
-      next_chunk();
+      next_chunk(size() + 1);
     }
     chunks_[current_].get()[used_++] = value;
   }
 
   void append(std::span<const std::uint32_t> values) {
+    const std::uint64_t wanted = size() + values.size();
     while (!values.empty()) {
       if (used_ == room_) {
-        next_chunk();
+        next_chunk(wanted);
       }
       const std::size_t take = std::min(values.size(), room_ - used_);
       std::copy_n(values.begin(), take, chunks_[current_].get() + used_);
@@ -44,7 +59,7 @@ class ValueStore {
 
   // Makes room for `count` more values, held from now on and written by
   // write_at, so that several threads can fill their own stretches at once.
-  // Throws std::bad_alloc when a chunk cannot be had, holding what it held.
+  // Throws Full when a chunk cannot be had, holding what it held.
   void extend(std::uint64_t count) {
     if (count == 0) {
       return;
@@ -52,7 +67,7 @@ class ValueStore {
     const std::uint64_t last = size() + count - 1;
     const std::size_t chunk = chunk_of(last);
     while (chunks_.size() <= chunk) {
-      add_chunk();
+      add_chunk(last + 1);
     }
     current_ = chunk;
     room_ = values_in(chunk);
@@ -169,11 +184,12 @@ class ValueStore {
     }
   };
 
-  // Moves on to the next chunk, kept from before or had now.
-  void next_chunk() {
+  // Moves on to the next chunk, kept from before or had now, on the way to
+  // holding `wanted` values.
+  void next_chunk(std::uint64_t wanted) {
     const std::size_t next = room_ == 0 ? 0 : current_ + 1;
     if (next == chunks_.size()) {
-      add_chunk();
+      add_chunk(wanted);
     }
     current_ = next;
     room_ = values_in(next);
@@ -181,17 +197,21 @@ class ValueStore {
   }
 
   // One more chunk kept, the values held as they were.
-  void add_chunk() {
-    const bool first = chunks_.empty();
-    std::unique_ptr<std::uint32_t, GiveBack> chunk(
-        first ? new std::uint32_t[first_values]
-              : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
-                    chunk_values * sizeof(std::uint32_t))),
-        GiveBack{!first});
-    if (chunk == nullptr) {
-      throw std::bad_alloc();
+  void add_chunk(std::uint64_t wanted) {
+    try {
+      const bool first = chunks_.empty();
+      std::unique_ptr<std::uint32_t, GiveBack> chunk(
+          first ? new std::uint32_t[first_values]
+                : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
+                      chunk_values * sizeof(std::uint32_t))),
+          GiveBack{!first});
+      if (chunk == nullptr) {
+        throw std::bad_alloc();
+      }
+      chunks_.push_back(std::move(chunk));  // given back if this throws
+    } catch (const std::bad_alloc&) {
+      throw Full(wanted);
     }
-    chunks_.push_back(std::move(chunk));  // given back if this throws
   }
 
   std::vector<std::unique_ptr<std::uint32_t, GiveBack>> chunks_;

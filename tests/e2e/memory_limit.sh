@@ -126,6 +126,9 @@ expect_under 32768 "decode --output raw, piped" \
 "$u32stream" generate --count 1000000 --distinct 600000 --seed 4 > "$work/sweep_stream"
 "$u32stream" decode < "$work/sweep_stream" > "$work/sweep_text"
 head -n -1 "$work/sweep_text" > "$work/sweep_counted_text"
+# Plain numbers, the first line a value: the store holds one before the
+# first block's room to parse is had.
+grep -v '^#' "$work/sweep_text" > "$work/sweep_plain_text"
 "$u32stream" decode --output raw < "$work/sweep_stream" > "$work/sweep_raw"
 reference=$("$u32stream" info < "$work/sweep_stream" | sed -n 's/^reference: //p')
 # Runs case $2 under $1 KiB: ok (the whole output), clean (status 1, one
@@ -147,9 +150,11 @@ outcome() {
   elif [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l < "$work/err")" = 1 ] &&
        grep -q '^u32stream: out of memory' "$work/err" &&
        # The advice fits: a file is not told it is a pipe, and nothing is
-       # told to split its input before a value was held.
+       # told to split its input before a value was held, nor that it held
+       # only the first line's value when the block's room to parse or its
+       # values ran out after it.
        { [ "$way" = pipe ] || ! grep -q 'from a pipe' "$work/err"; } &&
-       ! grep -q 'holding 0 values' "$work/err"; then
+       ! grep -Eq 'holding [01] values' "$work/err"; then
     echo clean
   else
     echo bad
@@ -172,6 +177,8 @@ for row in "file|encode|sweep_counted_text|sweep_stream" \
            "pipe|encode|sweep_counted_text|sweep_stream" \
            "file|encode --reference $reference|sweep_counted_text|sweep_stream" \
            "pipe|encode --reference $reference|sweep_counted_text|sweep_stream" \
+           "file|encode|sweep_plain_text|sweep_stream" \
+           "pipe|encode|sweep_plain_text|sweep_stream" \
            "file|encode --input raw|sweep_raw|sweep_stream" \
            "pipe|encode --input raw|sweep_raw|sweep_stream" \
            "file|encode --input raw --reference $reference|sweep_raw|sweep_stream" \

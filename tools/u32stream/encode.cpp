@@ -109,6 +109,11 @@ bool parse_block(TextParser& parser, std::span<const unsigned char> text,
   return streaming == nullptr || stream_block(parser, values, *streaming);
 }
 
+// Bytes in MiB, rounded up.
+unsigned long long mib(std::uint64_t bytes) {
+  return (bytes + (std::uint64_t{1} << 20) - 1) >> 20;
+}
+
 // Reads all of standard input into `values`, or through them into the
 // stream when `streaming` is given; reports a problem, out of memory too,
 // saying whether the read blocks and the parsing or the values held took
@@ -122,22 +127,29 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     // terminal a block at a time as it comes, as is whatever a file has
     // past its windows: a read there may wait for ever, and a bad token
     // must be reported without waiting for more input.
-    if (std::optional<MappedInput> file =
-            MappedInput::standard_input(read_size)) {
+    std::optional<MappedInput> file = MappedInput::standard_input(read_size);
+    if (file) {
       for (std::span<const unsigned char> window = file->next();
            !window.empty(); window = file->next()) {
+        read_size = window.size();
         if (!parse_block(parser, window, values, streaming)) {
           return false;
         }
       }
     }
-    // Left as the system gives it: after a mapped file the block is
-    // usually read into not at all, and its pages then cost nothing.
-    read_size = block_size;
-    const auto bytes =
-        std::make_unique_for_overwrite<unsigned char[]>(block_size);
-    const std::span block(bytes.get(), block_size);
-    for (;;) {
+    // After a mapped file the input has usually ended: a small read says
+    // so before the block is had, which a run under a memory limit could
+    // otherwise fail for.
+    unsigned char first_read[4096];
+    std::unique_ptr<unsigned char[]> bytes;
+    std::span<unsigned char> block(first_read);
+    read_size = block.size();
+    for (bool small = file.has_value();; small = false) {
+      if (!small && bytes == nullptr) {
+        read_size = block_size;
+        bytes = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+        block = std::span(bytes.get(), block_size);
+      }
       const ReadResult read = estimate_platform::read_standard_input(block);
       if (read.error != 0) {
         report(read_error_text(read.error));
@@ -150,28 +162,32 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
         return false;
       }
     }
-  } catch (const std::bad_alloc&) {
-    if (streaming != nullptr && streaming->written + values.size() > 0) {
-      // Only a block's values are held: what ran out is the room to parse.
-      report(
-          "out of memory after %llu values, for the room to parse a %zu MiB "
-          "block of text",
-          static_cast<unsigned long long>(streaming->written) + values.size(),
-          read_size >> 20);
-    } else if (values.size() == 0) {
-      // The first block's parsing takes room for as many values as the
-      // block could hold, besides the block itself.
-      report(
-          "out of memory for the %zu MiB block encode reads text in and "
-          "the room to parse it, before any value was held",
-          read_size >> 20);
-    } else {
+  } catch (const std::bad_alloc& error) {
+    const std::uint64_t before =
+        (streaming != nullptr ? streaming->written : 0) + values.size();
+    const auto* const full = dynamic_cast<const ValueStore::Full*>(&error);
+    if (full != nullptr && streaming == nullptr) {
       report(
           "out of memory holding %llu values (%llu MiB): encode holds every "
           "value (4 bytes each) until the input ends; split the input into "
           "smaller streams",
-          static_cast<unsigned long long>(values.size()),
-          static_cast<unsigned long long>(values.size() >> 18));
+          static_cast<unsigned long long>(full->wanted()),
+          mib(full->wanted() * 4));
+    } else if (before == 0) {
+      // The first block's parsing takes room for as many values as the
+      // block could hold, besides the block itself.
+      report(
+          "out of memory for the %llu MiB block encode reads text in and "
+          "the room to parse it, before any value was held",
+          mib(read_size));
+    } else {
+      // What ran out is the room to parse a block beside the values held
+      // (a block's when they are streamed).
+      report(
+          "out of memory after %llu value%s, for the room to parse a %llu MiB "
+          "block of text",
+          static_cast<unsigned long long>(before), before == 1 ? "" : "s",
+          mib(read_size));
     }
     return false;
   }
