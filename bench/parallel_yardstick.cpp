@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/system_pages.h"
 #include "toolkit/tool_platform.h"
 
 namespace {
@@ -74,14 +75,12 @@ int main(int argc, char** argv) {
   if (pages) {
     for (int round = 0; round < page_rounds; ++round) {
       // On huge pages from a boundary, as the held values' chunks are had.
-      auto* const memory = static_cast<unsigned char*>(
-          tool_platform::allocate_pages(page_bytes));
-      if (memory == nullptr) {
+      const SystemPages<unsigned char> memory(page_bytes);
+      if (!memory) {
         std::fputs("parallel_yardstick: out of memory\n", stderr);
         return 1;
       }
-      run(memory);
-      tool_platform::release_pages(memory, page_bytes);
+      run(memory.get());
     }
   } else {
     run(nullptr);

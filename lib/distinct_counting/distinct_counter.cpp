@@ -75,10 +75,7 @@ DistinctCounter::DistinctCounter(unsigned parts)
           std::min<std::size_t>(std::size_t{4} * parts_, regions()))),
       part_added_(marking_parts_) {}
 
-DistinctCounter::~DistinctCounter() {
-  stop_marker();
-  tool_platform::release_pages(bitmap_, bitmap_bytes);
-}
+DistinctCounter::~DistinctCounter() { stop_marker(); }
 
 template <typename Work>
 Problem DistinctCounter::guarded(const Work& work) {
@@ -206,12 +203,10 @@ void DistinctCounter::prepare() {
 }
 
 void DistinctCounter::prepare_bitmap() {
-  auto* const pages =
-      static_cast<unsigned char*>(tool_platform::allocate_pages(bitmap_bytes));
-  if (pages == nullptr) {
+  bitmap_ = SystemPages<std::uint64_t>(bitmap_words);
+  if (!bitmap_) {
     throw std::bad_alloc();
   }
-  bitmap_ = reinterpret_cast<std::uint64_t*>(pages);
   region_written_.assign(regions(), 0);
 }
 
@@ -220,12 +215,12 @@ void DistinctCounter::spill() {
   prepare_bitmap();
   // Every bucket is marked: the whole bitmap written first, a huge page a
   // part.
-  write_pages({reinterpret_cast<unsigned char*>(bitmap_), bitmap_bytes},
+  write_pages({reinterpret_cast<unsigned char*>(bitmap_.get()), bitmap_bytes},
               parts_);
   region_written_.assign(regions(), 1);
   // A bucket's bitmap is the bitmap's words for the values of that bucket.
   const LowHalves& halves = *halves_;
-  std::uint64_t* const bitmap = bitmap_;
+  std::uint64_t* const bitmap = bitmap_.get();
   Team::shared().run(
       marking_parts_,
       [&](unsigned part) {
@@ -349,7 +344,7 @@ void DistinctCounter::mark_part(unsigned part) {
         halves_->append(run);
       } else if (!run.empty()) {
         constexpr std::size_t words = (std::size_t{1} << shift_) / 64;
-        std::uint64_t* const region_words = bitmap_ + region * words;
+        std::uint64_t* const region_words = bitmap_.get() + region * words;
         if (region_written_[region] == 0) {
           write_each_page({reinterpret_cast<unsigned char*>(region_words),
                            words * sizeof(std::uint64_t)});
@@ -385,7 +380,6 @@ std::uint64_t DistinctCounter::marked() {
     total += added;
   }
   // Given back at once, before the caller writes its report.
-  tool_platform::release_pages(bitmap_, bitmap_bytes);
-  bitmap_ = nullptr;
+  bitmap_ = {};
   return total;
 }

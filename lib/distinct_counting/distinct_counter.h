@@ -13,6 +13,7 @@
 #include "distinct_counting/value_regions.h"
 #include "problem/problem.h"
 #include "toolkit/side_thread.h"
+#include "toolkit/system_pages.h"
 
 // Counts distinct unsigned 32-bit values exactly, in at most a 512 MiB
 // bitmap (one bit per possible value) and three fixed blocks, whatever the
@@ -131,7 +132,7 @@ class DistinctCounter {
   std::uint64_t expected_ = ~std::uint64_t{0};  // unknown
   std::uint64_t kept_ = 0;                      // values handed to halves_
   std::unique_ptr<LowHalves> halves_;
-  std::uint64_t* bitmap_ = nullptr;
+  SystemPages<std::uint64_t> bitmap_;
   // Bits each part has set in the bitmap, so far, or counted in the low
   // halves' buckets.
   std::vector<std::uint64_t> part_added_;

@@ -3,12 +3,6 @@
 
 #include <new>
 
-#include "toolkit/tool_platform.h"
-
-void LowHalves::GiveBack::operator()(std::uint16_t* pages) const {
-  tool_platform::release_pages(pages, size);
-}
-
 namespace {
 
 std::size_t chunks_for(std::uint64_t values, std::size_t chunk_values,
@@ -25,14 +19,11 @@ std::uint64_t LowHalves::bytes_for(std::uint64_t values) {
 
 LowHalves::LowHalves(std::uint64_t values)
     : chunks_(chunks_for(values, chunk_values, buckets)),
-      halves_(nullptr,
-              GiveBack{chunks_ * chunk_values * sizeof(std::uint16_t)}),
+      halves_(chunks_ * chunk_values),
       next_(std::make_unique_for_overwrite<std::uint32_t[]>(chunks_)),
       first_(std::make_unique_for_overwrite<std::uint32_t[]>(buckets)),
       last_(std::make_unique_for_overwrite<std::uint32_t[]>(buckets)),
       sizes_(std::make_unique<std::uint32_t[]>(buckets)) {
-  halves_.reset(static_cast<std::uint16_t*>(
-      tool_platform::allocate_pages(halves_.get_deleter().size)));
   if (!halves_) {
     throw std::bad_alloc();
   }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "toolkit/system_pages.h"
+
 // A known number of values kept in 2 bytes each, the low half of each in
 // chunks of its bucket (its high half), so that a bucket's distinct values
 // are then counted in an 8 KiB bitmap that stays in a core's first-level
@@ -29,8 +31,7 @@ class LowHalves {
 
   // The scratch, for its pages to be written first (see DistinctCounter).
   [[nodiscard]] std::span<unsigned char> pages() const {
-    return {reinterpret_cast<unsigned char*>(halves_.get()),
-            halves_.get_deleter().size};
+    return {reinterpret_cast<unsigned char*>(halves_.get()), halves_.bytes()};
   }
 
   // Appends `values`, as many as are left of those room was made for.
@@ -47,16 +48,12 @@ class LowHalves {
   // 1 KiB, 64 MiB over all of them.
   static constexpr std::size_t chunk_values = 512;
   static constexpr std::uint32_t no_chunk = ~std::uint32_t{0};
-  struct GiveBack {
-    std::size_t size;
-    void operator()(std::uint16_t* pages) const;
-  };
   [[nodiscard]] std::uint16_t* chunk(std::uint32_t index) const {
-    return &halves_[std::size_t{index} * chunk_values];
+    return &halves_.get()[std::size_t{index} * chunk_values];
   }
 
   std::size_t chunks_;
-  std::unique_ptr<std::uint16_t[], GiveBack> halves_;
+  SystemPages<std::uint16_t> halves_;
   // Each chunk's successor in its bucket; each bucket's first and last
   // chunk and its number of values.
   std::unique_ptr<std::uint32_t[]> next_;

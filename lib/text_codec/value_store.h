@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/tool_platform.h"
+#include "toolkit/system_pages.h"
 
 // Values held in memory until a stream can be written: 4 bytes a value in
 // fixed chunks, so growing never copies and never holds the values twice,
@@ -37,13 +37,6 @@ class ValueStore {
   // to and hold a whole number of.
   static constexpr std::size_t page_values = std::size_t{1} << 19;
 
-  void push_back(std::uint32_t value) {
-    if (used_ == room_) {
-      next_chunk(size() + 1);
-    }
-    chunks_[current_].get()[used_++] = value;
-  }
-
   void append(std::span<const std::uint32_t> values) {
     const std::uint64_t wanted = size() + values.size();
     while (!values.empty()) {
@@ -51,7 +44,7 @@ class ValueStore {
         next_chunk(wanted);
       }
       const std::size_t take = std::min(values.size(), room_ - used_);
-      std::copy_n(values.begin(), take, chunks_[current_].get() + used_);
+      std::copy_n(values.begin(), take, chunk_data(current_) + used_);
       used_ += take;
       values = values.subspan(take);
     }
@@ -66,7 +59,7 @@ class ValueStore {
     }
     const std::uint64_t last = size() + count - 1;
     const std::size_t chunk = chunk_of(last);
-    while (chunks_.size() <= chunk) {
+    while (chunks() <= chunk) {
       add_chunk(last + 1);
     }
     current_ = chunk;
@@ -106,7 +99,7 @@ class ValueStore {
   void clear() {
     current_ = 0;
     used_ = 0;
-    room_ = chunks_.empty() ? 0 : first_values;
+    room_ = first_ == nullptr ? 0 : first_values;
   }
 
   // Calls visit(span) for each stretch of values, in order. The values
@@ -167,28 +160,23 @@ class ValueStore {
       const auto offset = static_cast<std::size_t>(from - chunk_start(chunk));
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>(to - from, values_in(chunk) - offset));
-      visit(chunks_[chunk].get() + offset, count);
+      visit(chunk_data(chunk) + offset, count);
       from += count;
     }
   }
 
-  struct GiveBack {
-    bool pages;  // from allocate_pages(), not the heap
-    void operator()(std::uint32_t* chunk) const {
-      if (pages) {
-        tool_platform::release_pages(chunk,
-                                     chunk_values * sizeof(std::uint32_t));
-      } else {
-        delete[] chunk;
-      }
-    }
-  };
+  [[nodiscard]] std::size_t chunks() const {
+    return first_ == nullptr ? 0 : 1 + pages_.size();
+  }
+  [[nodiscard]] std::uint32_t* chunk_data(std::size_t chunk) const {
+    return chunk == 0 ? first_.get() : pages_[chunk - 1].get();
+  }
 
   // Moves on to the next chunk, kept from before or had now, on the way to
   // holding `wanted` values.
   void next_chunk(std::uint64_t wanted) {
     const std::size_t next = room_ == 0 ? 0 : current_ + 1;
-    if (next == chunks_.size()) {
+    if (next == chunks()) {
       add_chunk(wanted);
     }
     current_ = next;
@@ -199,22 +187,22 @@ class ValueStore {
   // One more chunk kept, the values held as they were.
   void add_chunk(std::uint64_t wanted) {
     try {
-      const bool first = chunks_.empty();
-      std::unique_ptr<std::uint32_t, GiveBack> chunk(
-          first ? new std::uint32_t[first_values]
-                : static_cast<std::uint32_t*>(tool_platform::allocate_pages(
-                      chunk_values * sizeof(std::uint32_t))),
-          GiveBack{!first});
-      if (chunk == nullptr) {
+      if (first_ == nullptr) {
+        first_ = std::make_unique_for_overwrite<std::uint32_t[]>(first_values);
+        return;
+      }
+      SystemPages<std::uint32_t> chunk(chunk_values);
+      if (!chunk) {
         throw std::bad_alloc();
       }
-      chunks_.push_back(std::move(chunk));  // given back if this throws
+      pages_.push_back(std::move(chunk));  // given back if this throws
     } catch (const std::bad_alloc&) {
       throw Full(wanted);
     }
   }
 
-  std::vector<std::unique_ptr<std::uint32_t, GiveBack>> chunks_;
+  std::unique_ptr<std::uint32_t[]> first_;         // the first chunk
+  std::vector<SystemPages<std::uint32_t>> pages_;  // the chunks after it
   std::size_t current_ = 0;  // the chunk being filled, when there is one
   std::size_t used_ = 0;
   std::size_t room_ = 0;  // the current chunk's values; 0: none yet

@@ -11,6 +11,10 @@
 
 namespace {
 
+void push(ValueStore& store, std::uint32_t value) {
+  store.append(std::span(&value, 1));
+}
+
 TEST(ValueStore, KeepsOrderAcrossChunks) {
   // The small first chunk, three more and a bit.
   auto value_at = [](std::uint32_t i) {
@@ -18,18 +22,18 @@ TEST(ValueStore, KeepsOrderAcrossChunks) {
   };
   ValueStore store;
   const std::uint32_t total = 3'500'000;
-  // Filled both ways, each across a chunk's end: one at a time, and by
-  // spans.
+  // Filled both ways, each across a chunk's end: a value at a time, and
+  // by spans.
   const std::uint32_t appended = 1'200'000;
   for (std::uint32_t i = 0; i < appended; ++i) {
-    store.push_back(value_at(i));
+    push(store, value_at(i));
   }
   std::vector<std::uint32_t> span;
   for (std::uint32_t i = appended; i < total; ++i) {
     span.push_back(value_at(i));
   }
   store.append(span);
-  store.push_back(UINT32_MAX);
+  push(store, UINT32_MAX);
   EXPECT_EQ(store.size(), total + 1);
 
   std::uint32_t position = 0;
@@ -52,7 +56,7 @@ TEST(ValueStore, VisitsAnyStretchBetweenTwoPositions) {
   ValueStore store;
   const std::uint32_t total = 2'200'000;  // the first chunk and three more
   for (std::uint32_t i = 0; i < total; ++i) {
-    store.push_back(i);
+    push(store, i);
   }
   const std::uint64_t edges[][2] = {
       {0, 0},        {0, 1},           {5, 1024},          {1023, 1025},
@@ -84,7 +88,7 @@ TEST(ValueStore, TakesStretchesWrittenSideBySideAndIsRefilledAfterClear) {
   };
   ValueStore store;
   for (std::uint32_t i = 0; i < 1000; ++i) {
-    store.push_back(value_at(i));
+    push(store, value_at(i));
   }
   const std::uint64_t base = store.size();
   const std::uint64_t count = 2'600'000;  // into a fourth chunk
@@ -110,7 +114,7 @@ TEST(ValueStore, TakesStretchesWrittenSideBySideAndIsRefilledAfterClear) {
   for (std::thread& writer : writers) {
     writer.join();
   }
-  store.push_back(7);
+  push(store, 7);
   std::uint64_t position = 0;
   bool in_order = true;
   store.for_each_chunk([&](std::span<const std::uint32_t> chunk) {
