@@ -16,7 +16,8 @@
 // fixed chunks, so growing never copies and never holds the values twice,
 // as a doubling vector would. The chunks come straight from the system, on
 // huge pages where it has them: a few faults per chunk instead of a
-// thousand. Throws ValueStore::Full when a chunk cannot be had.
+// thousand. Throws ValueStore::Full when a chunk of them cannot be had
+// (std::bad_alloc for the first, a 4 KiB one from the heap).
 class ValueStore {
  public:
   // Memory ran out: the values the store was to hold, those held before
@@ -186,11 +187,13 @@ class ValueStore {
 
   // One more chunk kept, the values held as they were.
   void add_chunk(std::uint64_t wanted) {
+    // Only a page chunk is Full: the first chunk's failure is not one of
+    // holding values.
+    if (first_ == nullptr) {
+      first_ = std::make_unique_for_overwrite<std::uint32_t[]>(first_values);
+      return;
+    }
     try {
-      if (first_ == nullptr) {
-        first_ = std::make_unique_for_overwrite<std::uint32_t[]>(first_values);
-        return;
-      }
       SystemPages<std::uint32_t> chunk(chunk_values);
       if (!chunk) {
         throw std::bad_alloc();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "toolkit/tool_platform.h"
@@ -15,8 +16,10 @@ class SystemPages {
  public:
   SystemPages() = default;
   explicit SystemPages(std::size_t count)
-      : data_(
-            static_cast<T*>(tool_platform::allocate_pages(count * sizeof(T)))),
+      : data_(count > SIZE_MAX / sizeof(T)
+                  ? nullptr
+                  : static_cast<T*>(
+                        tool_platform::allocate_pages(count * sizeof(T)))),
         count_(data_ != nullptr ? count : 0) {}
   SystemPages(SystemPages&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),

@@ -114,6 +114,19 @@ unsigned long long mib(std::uint64_t bytes) {
   return (bytes + (std::uint64_t{1} << 20) - 1) >> 20;
 }
 
+// A size for a message, rounded up: in MiB, or in KiB below one.
+// Nothing is allocated: it is said when memory has run out.
+struct ShownSize {
+  unsigned long long amount;
+  const char* unit;
+};
+ShownSize shown_size(std::size_t bytes) {
+  if (bytes < (std::size_t{1} << 20)) {
+    return {(bytes + 1023ULL) >> 10, "KiB"};
+  }
+  return {mib(bytes), "MiB"};
+}
+
 // Reads all of standard input into `values`, or through them into the
 // stream when `streaming` is given; reports a problem, out of memory too,
 // saying whether the read blocks and the parsing or the values held took
@@ -166,6 +179,7 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     const std::uint64_t before =
         (streaming != nullptr ? streaming->written : 0) + values.size();
     const auto* const full = dynamic_cast<const ValueStore::Full*>(&error);
+    const ShownSize shown = shown_size(read_size);
     if (full != nullptr && streaming == nullptr) {
       report(
           "out of memory holding %llu values (%llu MiB): encode holds every "
@@ -177,17 +191,17 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
       // The first block's parsing takes room for as many values as the
       // block could hold, besides the block itself.
       report(
-          "out of memory for the %llu MiB block encode reads text in and "
-          "the room to parse it, before any value was held",
-          mib(read_size));
+          "out of memory for the %llu %s block encode reads text in and the "
+          "room to parse it, before any value was held",
+          shown.amount, shown.unit);
     } else {
       // What ran out is the room to parse a block beside the values held
       // (a block's when they are streamed).
       report(
-          "out of memory after %llu value%s, for the room to parse a %llu MiB "
-          "block of text",
+          "out of memory after %llu value%s, for the room to parse %llu %s of "
+          "text",
           static_cast<unsigned long long>(before), before == 1 ? "" : "s",
-          mib(read_size));
+          shown.amount, shown.unit);
     }
     return false;
   }
