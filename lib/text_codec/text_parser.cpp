@@ -54,6 +54,22 @@ NumberScan scan_numbers(NumberScanFunction scan, const unsigned char* begin,
   }
 }
 
+// The bytes of text to make a part's room for a number every: from the
+// white space in the first 64 KiB from `begin`, which ends a number at
+// most once a byte, with half as many numbers again to spare; from 2, the
+// densest text, to 6, numbers of five digits or more.
+std::size_t sampled_density(const unsigned char* begin,
+                            const unsigned char* end) {
+  const auto size =
+      std::min(static_cast<std::size_t>(end - begin), std::size_t{64} << 10);
+  std::size_t ends = 1;
+  for (std::size_t at = 0; at < size; ++at) {
+    const Class kind = classes[begin[at]];
+    ends += kind == blank || kind == newline ? 1 : 0;
+  }
+  return std::clamp<std::size_t>(size * 2 / (ends * 3), 2, 6);
+}
+
 std::string at_line(std::uint64_t line) {
   return "line " + std::to_string(line) + ": ";
 }
@@ -143,17 +159,27 @@ void TextParser::split(const unsigned char* const first,
 // copying of the block before's into the store, if it waits: a job less a
 // block, whose threads are woken once (encode_reference, every CPU: 0.86
 // of the time against a job of its own, docs/performance.md, "encode's
-// blocks and parts"). Room for every number a piece can hold (each takes
-// two bytes at the least) is made on this thread, so that the threads
-// never allocate.
+// blocks and parts"). The room for a piece's numbers is made on this
+// thread, so that the threads never allocate: for a number every
+// `piece_density_` bytes, found from the first block read in parts. A
+// piece's scan stops where its room runs out, its rest is then read in
+// order (take_parts), and every piece after is given room for the densest
+// text, a number every two bytes. A block of numbers of five digits or
+// more so takes a third of the room (address space, of which a run may be
+// allowed little) that the densest text takes.
 void TextParser::scan_parts(const unsigned char* const begin,
                             const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
+  if (piece_density_ == 0) {
+    piece_density_ = sampled_density(bounds_[0], end);
+  }
   pieces_.resize(parts);
   for (unsigned part = 0; part < parts; ++part) {
     pieces_[part].values.clear();
     pieces_[part].values.reserve(
-        static_cast<std::size_t>(bounds_[part + 1] - bounds_[part]) / 2 + 1);
+        static_cast<std::size_t>(bounds_[part + 1] - bounds_[part]) /
+            piece_density_ +
+        numbers_per_window);
   }
   const unsigned stretches = holding_ ? copy_stretches() : 0;
   team_.run(
@@ -165,15 +191,21 @@ void TextParser::scan_parts(const unsigned char* const begin,
         }
         const unsigned part = job_part;
         Piece& piece = pieces_[part];
-        piece.found = scan_numbers(
-            scan_, begin, bounds_[part], bounds_[part + 1], end, u32_max,
-            [&piece](std::span<const std::uint32_t> found) {
-              piece.values.insert(piece.values.end(), found.begin(),
-                                  found.end());
-            });
+        piece.found =
+            scan_numbers(scan_, begin, bounds_[part], bounds_[part + 1], end,
+                         piece.values.capacity(),
+                         [&piece](std::span<const std::uint32_t> found) {
+                           piece.values.insert(piece.values.end(),
+                                               found.begin(), found.end());
+                         });
       },
       most_threads_);
   store_after_held();
+  for (const Piece& piece : pieces_) {
+    if (piece.values.size() == piece.values.capacity()) {
+      piece_density_ = 2;
+    }
+  }
 }
 
 // The pieces' numbers in order, and what the threads left of each read in

@@ -133,6 +133,9 @@ class TextParser {
   NumberScanFunction scan_;
   bool runs_taken_;
   std::vector<Piece> pieces_;
+  // The bytes of text a piece's room holds a number for (see scan_parts);
+  // 0 until the first block is read in parts.
+  std::size_t piece_density_ = 0;
   // A block's pieces whose values have their room in the store, copied
   // there beside the next block's scan: from held_base_ on, piece by piece
   // from starts_, whose last entry is their number.

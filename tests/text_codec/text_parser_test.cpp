@@ -339,6 +339,35 @@ TEST(TextParser, ThreadsFillTheStoreAcrossItsChunksInOrder) {
   }
 }
 
+// The parts' room is made for text as dense as the first block's: where
+// later text is denser (numbers of one or two digits after ten-digit
+// ones), the rest of each part that outgrows its room is read in order,
+// and the parts after it are given room for the densest text. The same
+// values in order, wherever the dense text begins, held or left in runs.
+TEST(TextParser, DenseTextOutgrowsThePartsRoom) {
+  std::string sparse;
+  std::string dense;
+  for (std::uint32_t i = 0; i < 400'000; ++i) {
+    sparse += std::to_string(i * 2654435761U) + "\n";
+    dense += std::to_string(i % 100) + (i % 5 == 0 ? " " : "\n");
+  }
+  for (const std::string& text :
+       {dense + dense, sparse + dense, dense + sparse}) {
+    const Reading one = parse(text, 0);
+    ASSERT_EQ(one.values.size(), 800'000U);
+    for (const std::size_t piece : {0U, 1'500'000U}) {
+      for (const bool runs_taken : {false, true}) {
+        SCOPED_TRACE(std::to_string(piece) + (runs_taken ? ", runs" : ""));
+        expect_same(parse(text, piece,
+                          {.part_minimum = std::size_t{256} << 10,
+                           .team = &team_of(4),
+                           .runs_taken = runs_taken}),
+                    one);
+      }
+    }
+  }
+}
+
 // What is read in order while a block's values wait to be copied (the
 // last part's tail, the next block's first line, a next block too small
 // for parts or after a '# reference' line, a bad token) lands after them

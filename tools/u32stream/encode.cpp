@@ -34,9 +34,10 @@ constexpr std::size_t block_size = std::size_t{16} << 20;
 // each of the team's threads, whose scan (2.6 ms at 1.6 GB/s) is then well
 // above a thread's wake-up, up to 1 ms on a VM; with 16 MiB windows on 15
 // CPUs each thread's part took 0.7 ms (docs/performance.md, "encode's held
-// windows"). From 16 MiB to 64 MiB: the parse's room is about four times
-// the window; a 32-bit process, with little address space to give it,
-// keeps to 16 MiB.
+// windows"). From 16 MiB to 64 MiB: the parse's room, two sets of parts,
+// is 4/3 of the window for numbers of five digits or more (4 bytes for
+// every 6 of text) and up to four times it for denser text; a 32-bit
+// process, with little address space to give it, keeps to 16 MiB.
 std::size_t held_window() {
   constexpr std::size_t thread_text = std::size_t{4} << 20;
   constexpr std::size_t most =
