@@ -189,8 +189,8 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
           static_cast<unsigned long long>(full->wanted()),
           mib(full->wanted() * 4));
     } else if (before == 0) {
-      // The first block's parsing takes room for as many values as the
-      // block could hold, besides the block itself.
+      // The first block's parsing takes room for its values, besides the
+      // block itself.
       report(
           "out of memory for the %llu %s block encode reads text in and the "
           "room to parse it, before any value was held",
