@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "out_of_memory.h"
 #include "src/stream_format.h"
 #include "toolkit/report.h"
 
@@ -53,9 +54,9 @@ void report_memory(const DecodeSink& sink, const char* command) {
       return;
     case DecodeSink::Stage::making_room:
       report(
-          "out of memory for the %zu MiB of text %s formats at a time, "
+          "out of memory for the %llu MiB of text %s formats at a time, "
           "before writing any",
-          (sink.room_bytes() + (std::size_t{1} << 20) - 1) >> 20, command);
+          mib_rounded_up(sink.room_bytes()), command);
       return;
     case DecodeSink::Stage::taking:
       if (sink.direct()) {

@@ -110,11 +110,6 @@ bool parse_block(TextParser& parser, std::span<const unsigned char> text,
   return streaming == nullptr || stream_block(parser, values, *streaming);
 }
 
-// Bytes in MiB, rounded up.
-unsigned long long mib(std::uint64_t bytes) {
-  return (bytes + (std::uint64_t{1} << 20) - 1) >> 20;
-}
-
 // A size for a message, rounded up: in MiB, or in KiB below one.
 // Nothing is allocated: it is said when memory has run out.
 struct ShownSize {
@@ -125,7 +120,7 @@ ShownSize shown_size(std::size_t bytes) {
   if (bytes < (std::size_t{1} << 20)) {
     return {(bytes + 1023ULL) >> 10, "KiB"};
   }
-  return {mib(bytes), "MiB"};
+  return {mib_rounded_up(bytes), "MiB"};
 }
 
 // Reads all of standard input into `values`, or through them into the
@@ -187,7 +182,7 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
           "value (4 bytes each) until the input ends; split the input into "
           "smaller streams",
           static_cast<unsigned long long>(full->wanted()),
-          mib(full->wanted() * 4));
+          mib_rounded_up(full->wanted() * 4));
     } else if (before == 0) {
       // The first block's parsing takes room for its values, besides the
       // block itself.

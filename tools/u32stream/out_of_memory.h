@@ -1,10 +1,17 @@
-// What a subcommand says when memory runs out before it read any input.
+// What a subcommand says when memory runs out: before it read any input,
+// and the sizes in its messages.
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "standard_streams/exit_status.h"
 #include "toolkit/report.h"
+
+// Bytes in MiB, rounded up, for a message saying what could not be had.
+inline unsigned long long mib_rounded_up(std::uint64_t bytes) {
+  return (bytes + (std::uint64_t{1} << 20) - 1) >> 20;
+}
 
 // Returns run()'s exit status. What run() may fail to get once it reads is
 // caught where it is had; what escapes is the fixed buffers it starts with
