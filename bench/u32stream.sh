@@ -172,10 +172,13 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f\n", (v[m] + v[m + 1]) / 2 }'
 }
 
+# Each case runs on each CPU set in turn, so that the CPU time on every CPU
+# and on one, whose ratio is a target, come from runs seconds apart: a
+# shared host's pace drifts over the minutes a whole set of cases takes.
 declare -A wall cpu rss
 for ((run = 0; run < runs; run++)); do
-  for s in "${!sets[@]}"; do
-    for name in "${order[@]}"; do
+  for name in "${order[@]}"; do
+    for s in "${!sets[@]}"; do
       rm -f "$work/encoded.u32"
       read -r w c m <<< "$(measure "${sets[$s]}" "${commands[$name]}")"
       wall[$s,$name]+="$w "

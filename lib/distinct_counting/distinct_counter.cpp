@@ -151,16 +151,24 @@ void DistinctCounter::mark_block() {
   }
   kept_ += halves_ != nullptr ? used_ : 0;
   if (!marker_.started()) {
-    mark(block_.data(), used_);
+    mark(block_.data(), used_, parts_);
     used_ = 0;
     return;
   }
-  wait_for_marker();
+  // The marking is memory-bound, and every thread more it runs on costs
+  // CPU time stalled on memory: the next block is marked on one thread more
+  // when this one had to wait for the marking, on one fewer when it did
+  // not, so that the marking keeps pace with the caller on about as few
+  // threads as it takes (info, every CPU of the AMD EPYC family 25 model
+  // 1: 0.83 of the CPU time, 1.05 of the wall time).
+  const bool waited = wait_for_marker();
+  pace_ = waited ? std::min(pace_ + 1, parts_) : std::max(pace_, 2U) - 1;
   {
     const std::lock_guard lock(marker_mutex_);
     block_.swap(handed_block_);
     marking_ = handed_block_.data();
     marking_count_ = used_;
+    handed_threads_ = pace_;
     handed_ = true;
   }
   marker_changed_.notify_all();
@@ -179,6 +187,7 @@ void DistinctCounter::prepare() {
   block_.resize(capacity);
   grouped_.resize(capacity);
   prepared_ = true;
+  pace_ = parts_;
   // Four slices a thread, handed out one at a time like the marking's
   // parts, few enough that each slice's run of a region has slice_run
   // values; on one thread one.
@@ -272,17 +281,20 @@ void DistinctCounter::mark_handed() {
     }
     const std::uint32_t* const values = marking_;
     const std::size_t count = marking_count_;
+    const unsigned threads = handed_threads_;
     lock.unlock();
-    mark(values, count);
+    mark(values, count, threads);
     lock.lock();
     handed_ = false;
     marker_changed_.notify_all();
   }
 }
 
-void DistinctCounter::wait_for_marker() {
+bool DistinctCounter::wait_for_marker() {
   std::unique_lock lock(marker_mutex_);
+  const bool busy = handed_;
   marker_changed_.wait(lock, [this] { return !handed_; });
+  return busy;
 }
 
 void DistinctCounter::stop_marker() {
@@ -297,14 +309,15 @@ void DistinctCounter::stop_marker() {
   marker_.join();
 }
 
-void DistinctCounter::mark(const std::uint32_t* values, std::size_t count) {
+void DistinctCounter::mark(const std::uint32_t* values, std::size_t count,
+                           unsigned threads) {
   marking_ = values;
   marking_count_ = count;
   Team& team = Team::shared();
   team.run(
-      slices_, [this](unsigned slice) { group_slice(slice); }, parts_);
+      slices_, [this](unsigned slice) { group_slice(slice); }, threads);
   team.run(
-      marking_parts_, [this](unsigned part) { mark_part(part); }, parts_);
+      marking_parts_, [this](unsigned part) { mark_part(part); }, threads);
 }
 
 std::size_t DistinctCounter::slice_begin(unsigned slice) const {
@@ -370,7 +383,7 @@ std::uint64_t DistinctCounter::marked() {
   if (halves_ != nullptr && kept_ + used_ > expected_) {
     spill();
   }
-  mark(block_.data(), used_);
+  mark(block_.data(), used_, parts_);
   used_ = 0;
   if (halves_ != nullptr) {
     return counted_halves();

@@ -28,7 +28,8 @@
 // LowHalves), counted bucket by bucket in cache at the end. With more than
 // one thread, a full block is marked
 // on a side thread's team job while the caller fills the next, so that
-// reading the values and marking them overlap; the bitmap's pages are
+// reading the values and marking them overlap, on as few of the team's
+// threads as keep pace with the caller; the bitmap's pages are
 // written first, each region's huge page by the one thread that marks it,
 // so that no page is read before it is written (which would map the
 // shared zero page, then copy it) and no thread waits on another's fault. Since
@@ -88,11 +89,12 @@ class DistinctCounter {
   [[nodiscard]] std::uint64_t counted_halves();
   // The marker's loop: each block handed over, marked.
   void mark_handed();
-  // Waits until the block handed over, if any, is marked.
-  void wait_for_marker();
+  // Waits until the block handed over, if any, is marked; whether it was
+  // still being marked.
+  bool wait_for_marker();
   void stop_marker();
-  // Marks `count` values of `values` on the team.
-  void mark(const std::uint32_t* values, std::size_t count);
+  // Marks `count` values of `values` on up to `threads` of the team's.
+  void mark(const std::uint32_t* values, std::size_t count, unsigned threads);
   [[nodiscard]] std::size_t slice_begin(unsigned slice) const;
   std::uint32_t* slice_starts(unsigned slice);
   void group_slice(unsigned slice);
@@ -142,6 +144,9 @@ class DistinctCounter {
   std::mutex marker_mutex_;
   std::condition_variable marker_changed_;
   bool handed_ = false;
+  unsigned handed_threads_ = 1;  // the threads to mark it on
+  // The threads the next block handed over is marked on (see mark_block()).
+  unsigned pace_ = 1;
   bool stopping_ = false;
   SideThread marker_;  // last: joined before the rest goes
 };
