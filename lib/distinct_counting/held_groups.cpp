@@ -21,20 +21,21 @@ HeldGroups::HeldGroups(std::span<const std::span<std::uint32_t>> spans,
       longest = std::max(longest, size);
     }
   };
+  const std::size_t least = most / 16;
   std::size_t gathered = 0;
   for (const std::span<std::uint32_t> span : spans) {
-    gathered += span.size() < most ? span.size() : 0;
+    gathered += span.size() < least ? span.size() : 0;
   }
   gathered_.reserve(gathered);
   for (const std::span<std::uint32_t> span : spans) {
-    if (span.size() < most) {
+    if (span.size() < least) {
       gathered_.insert(gathered_.end(), span.begin(), span.end());
     }
   }
   cut(gathered_, std::nullopt);
   std::uint64_t at = 0;
   for (const std::span<std::uint32_t> span : spans) {
-    if (span.size() >= most) {
+    if (span.size() >= least) {
       cut(span, at);
     }
     at += span.size();

@@ -29,10 +29,13 @@ class HeldGroups {
 
   // Room to count the values of `spans` on up to `threads` of the team's
   // threads, had now; throws std::bad_alloc when it cannot be had. The
-  // spans must stay where they are until count(). Spans shorter than a
-  // piece are copied together now (4 bytes a value), since a piece of
-  // its own would cost a table of where its groups start and a visit for
-  // every group counted: few are expected (a ValueStore's first chunk).
+  // spans must stay where they are until count(). Each span is cut into
+  // pieces, its last shorter. Spans shorter than a sixteenth of a piece
+  // are copied together now (4 bytes a value), since a piece of its own
+  // would cost a table of where its groups start and a visit for every
+  // group counted: few are expected (a ValueStore's first chunk, a part
+  // whose thread stopped early at a comment); a parser thread's part of a
+  // block is most of a piece, or more.
   HeldGroups(std::span<const std::span<std::uint32_t>> spans, unsigned threads);
 
   // Groups in place, on the team, the pieces not yet grouped among the
@@ -54,8 +57,8 @@ class HeldGroups {
   // zero again.
   std::uint64_t count_group(std::size_t group, std::uint64_t* bitmap) const;
 
-  // The values copied together from spans shorter than a piece: the first
-  // pieces, grouped whenever.
+  // The values copied together from the shortest spans: the first pieces,
+  // grouped whenever.
   std::vector<std::uint32_t> gathered_;
   // The pieces, and where each ends among the spans' values (0 for those
   // of gathered_); the first `grouped_` are grouped.

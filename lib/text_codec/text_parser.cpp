@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "text_codec/byte_classes.h"
@@ -126,6 +127,7 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
     return read_in_order(begin, begin, end);
   }
   const auto* const first = static_cast<const unsigned char*>(first_end) + 1;
+  const std::uint64_t held_before = values_.size();
   if (Problem problem = read_in_order(begin, begin, first)) {
     return problem;
   }
@@ -133,7 +135,16 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
     return read_in_order(begin, first, end);
   }
   split(first, end, parts);
-  scan_parts(begin, end);
+  try {
+    scan_parts(begin, end);
+  } catch (const std::bad_alloc&) {
+    // The parts' rooms are where the store is to hold their values: past
+    // the first block, a room not had is the store's room running out.
+    if (runs_taken_ || held_before == 0) {
+      throw;
+    }
+    throw ValueStore::Full(values_.size());
+  }
   return take_parts(begin, end);
 }
 
@@ -155,18 +166,14 @@ void TextParser::split(const unsigned char* const first,
   }
 }
 
-// The plain numbers of each piece, on the team, and in the same job the
-// copying of the block before's into the store, if it waits: a job less a
-// block, whose threads are woken once (encode_reference, every CPU: 0.86
-// of the time against a job of its own, docs/performance.md, "encode's
-// blocks and parts"). The room for a piece's numbers is made on this
-// thread, so that the threads never allocate: for a number every
-// `piece_density_` bytes, found from the first block read in parts. A
-// piece's scan stops where its room runs out, its rest is then read in
-// order (take_parts), and every piece after is given room for the densest
-// text, a number every two bytes. A block of numbers of five digits or
-// more so takes a third of the room (address space, of which a run may be
-// allowed little) that the densest text takes.
+// The plain numbers of each piece, on the team. The room for a piece's
+// numbers is made on this thread, so that the threads never allocate: for
+// a number every `piece_density_` bytes, found from the first block read
+// in parts. A piece's scan stops where its room runs out, its rest is then
+// read in order (take_parts), and every piece after is given room for the
+// densest text, a number every two bytes. A block of numbers of five
+// digits or more so takes a third of the room (address space, of which a
+// run may be allowed little) that the densest text takes.
 void TextParser::scan_parts(const unsigned char* const begin,
                             const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
@@ -175,73 +182,50 @@ void TextParser::scan_parts(const unsigned char* const begin,
   }
   pieces_.resize(parts);
   for (unsigned part = 0; part < parts; ++part) {
-    pieces_[part].values.clear();
-    pieces_[part].values.reserve(
+    pieces_[part].values.make_room(
         static_cast<std::size_t>(bounds_[part + 1] - bounds_[part]) /
             piece_density_ +
         numbers_per_window);
   }
-  const unsigned stretches = holding_ ? copy_stretches() : 0;
   team_.run(
-      parts + stretches,
-      [&](unsigned job_part) {
-        if (job_part >= parts) {
-          copy_stretch(job_part - parts);
-          return;
-        }
-        const unsigned part = job_part;
+      parts,
+      [&](unsigned part) {
         Piece& piece = pieces_[part];
         piece.found =
             scan_numbers(scan_, begin, bounds_[part], bounds_[part + 1], end,
-                         piece.values.capacity(),
+                         piece.values.room(),
                          [&piece](std::span<const std::uint32_t> found) {
-                           piece.values.insert(piece.values.end(),
-                                               found.begin(), found.end());
+                           piece.values.append(found);
                          });
       },
       most_threads_);
-  store_after_held();
   for (const Piece& piece : pieces_) {
-    if (piece.values.size() == piece.values.capacity()) {
+    if (piece.values.size() == piece.values.room()) {
       piece_density_ = 2;
     }
   }
 }
 
 // The pieces' numbers in order, and what the threads left of each read in
-// order after them. When only the last piece left anything, the pieces'
-// numbers are given their room in the store first and copied there later
-// (hold_pieces); with runs_taken_ they stay where they are, each marked
-// where it goes in the store.
+// order after them: the store takes each piece's values where they lie
+// (adopt), a copy on one thread or a pass of every thread over them spared;
+// with runs_taken_ they stay where they are, each marked where it goes in
+// the store.
 Problem TextParser::take_parts(const unsigned char* const begin,
                                const unsigned char* const end) {
   const auto parts = static_cast<unsigned>(bounds_.size() - 1);
-  // Copied on the team when there are pages enough for two threads at the
-  // least: the small blocks of a pipe are copied faster than the team wakes.
-  std::uint64_t values = 0;
-  bool whole = !runs_taken_ && team_.size() > 1;
-  for (unsigned part = 0; part < parts; ++part) {
-    values += pieces_[part].values.size();
-    whole = whole && (part + 1 == parts ||
-                      pieces_[part].found.stop == bounds_[part + 1]);
-  }
-  whole = whole && values >= 2 * ValueStore::page_values;
-  if (whole) {
-    hold_pieces();
-  }
   if (runs_taken_) {
     run_at_.resize(parts);
   }
-  const std::vector<Piece>& taken = whole ? held_pieces_ : pieces_;
   for (unsigned part = 0; part < parts; ++part) {
-    const Piece& piece = taken[part];
+    Piece& piece = pieces_[part];
+    taken_ += piece.values.size();
     if (runs_taken_) {
       run_at_[part] = values_.size();
       runs_ = part + 1;
-    } else if (!whole) {
-      values_.append(piece.values);
+    } else {
+      values_.adopt(std::move(piece.values));
     }
-    taken_ += piece.values.size();
     line_ += piece.found.lines;
     if (piece.found.separated) {
       state_ = piece.found.line_start ? State::line_start : State::between;
@@ -257,102 +241,6 @@ Problem TextParser::take_parts(const unsigned char* const begin,
     }
   }
   return {};
-}
-
-// The pieces' numbers given their room in the store, and kept to be copied
-// there side by side (copy_stretch), each thread a stretch of its own that
-// starts where a page does: on one thread, the copying and the system
-// clearing the fresh pages it went to took longer than reading the block
-// on every thread (docs/performance.md, "encode's blocks and parts"). The
-// copying is a part of the next block's job, or of finish()'s.
-void TextParser::hold_pieces() {
-  const auto parts = static_cast<unsigned>(pieces_.size());
-  starts_.resize(parts + 1);
-  std::uint64_t total = 0;
-  for (unsigned part = 0; part < parts; ++part) {
-    starts_[part] = total;
-    total += pieces_[part].values.size();
-  }
-  starts_[parts] = total;
-  held_base_ = values_.size();
-  values_.extend(total);
-  std::swap(pieces_, held_pieces_);
-  holding_ = true;
-}
-
-unsigned TextParser::copy_stretches() const {
-  return std::min(team_.size(), most_threads_);
-}
-
-void TextParser::copy_stretch(unsigned stretch) {
-  const unsigned stretches = copy_stretches();
-  const std::uint64_t base = held_base_;
-  const std::uint64_t total = starts_.back();
-  const auto stretch_start = [&](unsigned at) -> std::uint64_t {
-    if (at == 0) {
-      return 0;
-    }
-    if (at == stretches) {
-      return total;
-    }
-    return std::min(
-        total,
-        ValueStore::page_start_from(base + total * at / stretches) - base);
-  };
-  std::uint64_t from = stretch_start(stretch);
-  const std::uint64_t to = stretch_start(stretch + 1);
-  if (from >= to) {
-    return;
-  }
-  // The last piece that starts at or before `from`, and those after.
-  auto part = static_cast<std::size_t>(
-      std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin() -
-      1);
-  for (; from < to; ++part) {
-    const auto offset = static_cast<std::size_t>(from - starts_[part]);
-    const auto take =
-        static_cast<std::size_t>(std::min(to, starts_[part + 1]) - from);
-    values_.write_at(
-        base + from,
-        std::span(held_pieces_[part].values).subspan(offset, take));
-    from += take;
-  }
-}
-
-// The values held for the store copied there now, on a job of their own.
-void TextParser::copy_held() {
-  if (holding_) {
-    team_.run(
-        copy_stretches(), [this](unsigned stretch) { copy_stretch(stretch); },
-        most_threads_);
-    store_after_held();
-  }
-}
-
-// The values read in order while a block's pieces wait to be copied (the
-// last piece's tail, the next block's first line) go into the store after
-// them once they are there. Stored at once, past the pieces' room, they
-// had this thread fault the fresh page there alone, a block at a time,
-// while the team waited for it.
-void TextParser::store_after_held() {
-  holding_ = false;
-  values_.append(after_held_);
-  after_held_.clear();
-}
-
-// At most a huge page's values wait so (a line, a tail or a whole block
-// read in order can be nearly a window): past that the held pieces are
-// copied now.
-void TextParser::keep(std::span<const std::uint32_t> values) {
-  if (holding_ &&
-      after_held_.size() + values.size() > ValueStore::page_values) {
-    copy_held();
-  }
-  if (holding_) {
-    after_held_.insert(after_held_.end(), values.begin(), values.end());
-  } else {
-    values_.append(values);
-  }
 }
 
 void TextParser::take_runs(ValueRuns& runs) {
@@ -451,9 +339,11 @@ const unsigned char* TextParser::take_numbers(const unsigned char* begin,
   if (reference_) {
     return next;
   }
-  const NumberScan found = scan_numbers(
-      scan_, begin, next, end, end, u32_max - taken_,
-      [this](std::span<const std::uint32_t> values) { keep(values); });
+  const NumberScan found =
+      scan_numbers(scan_, begin, next, end, end, u32_max - taken_,
+                   [this](std::span<const std::uint32_t> values) {
+                     values_.append(values);
+                   });
   taken_ += found.values;
   line_ += found.lines;
   if (found.separated) {
@@ -508,7 +398,7 @@ Problem TextParser::end_token() {
                    " is one number more than a stream can hold (4294967295)");
   }
   const auto value = static_cast<std::uint32_t>(value_);
-  keep({&value, 1});
+  values_.append({&value, 1});
   ++taken_;
   return {};
 }
@@ -581,7 +471,6 @@ Problem TextParser::end_directive() {
 }
 
 Problem TextParser::finish() {
-  copy_held();
   if (!problem_) {
     problem_ = end_text();
   }

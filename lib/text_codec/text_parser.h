@@ -100,12 +100,6 @@ class TextParser {
              unsigned parts);
   void scan_parts(const unsigned char* begin, const unsigned char* end);
   Problem take_parts(const unsigned char* begin, const unsigned char* end);
-  void hold_pieces();
-  [[nodiscard]] unsigned copy_stretches() const;
-  void copy_stretch(unsigned stretch);
-  void copy_held();
-  void store_after_held();
-  void keep(std::span<const std::uint32_t> values);
   Problem read_in_order(const unsigned char* begin, const unsigned char* next,
                         const unsigned char* end);
   const unsigned char* take_numbers(const unsigned char* begin,
@@ -122,7 +116,7 @@ class TextParser {
 
   // What one thread found in its piece of a block.
   struct alignas(64) Piece {  // a cache line of its own: no false sharing
-    std::vector<std::uint32_t> values;
+    PartValues values;
     NumberScan found;
   };
 
@@ -136,22 +130,12 @@ class TextParser {
   // The bytes of text a piece's room holds a number for (see scan_parts);
   // 0 until the first block is read in parts.
   std::size_t piece_density_ = 0;
-  // A block's pieces whose values have their room in the store, copied
-  // there beside the next block's scan: from held_base_ on, piece by piece
-  // from starts_, whose last entry is their number.
-  std::vector<Piece> held_pieces_;
-  std::uint64_t held_base_ = 0;
-  bool holding_ = false;
-  // What is read in order while holding_, stored after the held pieces.
-  std::vector<std::uint32_t> after_held_;
   // With runs_taken_: the pieces of the last block not yet taken, and the
   // store's position each goes before.
   unsigned runs_ = 0;
   std::vector<std::uint64_t> run_at_;
   // Where each piece begins, and the block's end.
   std::vector<const unsigned char*> bounds_;
-  // Where each piece's values begin among the block's, and their number.
-  std::vector<std::uint64_t> starts_;
   State state_ = State::line_start;
   std::uint64_t line_ = 1;
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "text_codec/part_values.h"
 #include "text_codec/value_store.h"
 
 class TextParser;
@@ -27,7 +28,7 @@ class ValueRuns {
     for (std::size_t i = 0; i < used_; ++i) {
       store.for_each_between(from, runs_[i].at, visit);
       if (!runs_[i].values.empty()) {
-        visit(std::span<const std::uint32_t>(runs_[i].values));
+        visit(runs_[i].values.values());
       }
       from = runs_[i].at;
     }
@@ -48,7 +49,7 @@ class ValueRuns {
 
   struct Run {
     std::uint64_t at = 0;  // the store's position it goes before
-    std::vector<std::uint32_t> values;
+    PartValues values;
   };
   std::vector<Run> runs_;  // those past used_ are kept for their memory
   std::size_t used_ = 0;

@@ -10,18 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "text_codec/part_values.h"
 #include "toolkit/system_pages.h"
 
 // Values held in memory until a stream can be written: 4 bytes a value in
-// fixed chunks, so growing never copies and never holds the values twice,
-// as a doubling vector would. The chunks come straight from the system, on
-// huge pages where it has them: a few faults per chunk instead of a
-// thousand. Throws ValueStore::Full when a chunk of them cannot be had
-// (std::bad_alloc for the first, a 4 KiB one from the heap).
+// chunks, so growing never copies and never holds the values twice, as a
+// doubling vector would. A chunk is either had from the system, on huge
+// pages where it has them (a few faults per chunk instead of a thousand),
+// or a parser thread's values taken over where they lie (adopt), so that a
+// block read in parts is never copied. Throws ValueStore::Full when a
+// chunk for them cannot be had (std::bad_alloc for the first, a 4 KiB one
+// from the heap).
 class ValueStore {
  public:
-  // Memory ran out: the values the store was to hold, those held before
-  // being kept.
+  // Memory ran out: the values the store was to hold, or held when the
+  // room for more could not be had, those held being kept.
   class Full : public std::bad_alloc {
    public:
     explicit Full(std::uint64_t wanted) : wanted_(wanted) {}
@@ -34,73 +37,54 @@ class ValueStore {
     std::uint64_t wanted_;
   };
 
-  // A huge page's values (2 MiB), which chunks after the first are aligned
-  // to and hold a whole number of.
-  static constexpr std::size_t page_values = std::size_t{1} << 19;
-
   void append(std::span<const std::uint32_t> values) {
-    const std::uint64_t wanted = size() + values.size();
+    const std::uint64_t wanted = size_ + values.size();
     while (!values.empty()) {
-      if (used_ == room_) {
-        next_chunk(wanted);
+      if (chunks_.empty() || chunks_.back().used == chunks_.back().room) {
+        add_chunk(wanted);
       }
-      const std::size_t take = std::min(values.size(), room_ - used_);
-      std::copy_n(values.begin(), take, chunk_data(current_) + used_);
-      used_ += take;
+      Chunk& chunk = chunks_.back();
+      const std::size_t take = std::min(values.size(), chunk.room - chunk.used);
+      std::copy_n(values.begin(), take, chunk.data + chunk.used);
+      chunk.used += take;
+      size_ += take;
       values = values.subspan(take);
     }
   }
 
-  // Makes room for `count` more values, held from now on and written by
-  // write_at, so that several threads can fill their own stretches at once.
-  // Throws Full when a chunk cannot be had, holding what it held.
-  void extend(std::uint64_t count) {
-    if (count == 0) {
+  // Holds `part`'s values, after those held, where they lie: a chunk of its
+  // own, whose room past them but for a few pages is given back, what is
+  // appended next going there first (a block's first line, a part's
+  // tail). Throws std::bad_alloc, `part` as it was, when the chunk cannot
+  // be listed.
+  void adopt(PartValues&& part) {
+    if (part.empty()) {
       return;
     }
-    const std::uint64_t last = size() + count - 1;
-    const std::size_t chunk = chunk_of(last);
-    while (chunks() <= chunk) {
-      add_chunk(last + 1);
+    part.trim(adopted_spare);
+    parts_.push_back(std::move(part));
+    try {
+      const PartValues& kept = parts_.back();
+      chunks_.push_back({kept.data(), kept.size(), kept.room(), size_});
+    } catch (const std::bad_alloc&) {
+      part = std::move(parts_.back());
+      parts_.pop_back();
+      throw;
     }
-    current_ = chunk;
-    room_ = values_in(chunk);
-    used_ = static_cast<std::size_t>(last + 1 - chunk_start(chunk));
+    size_ += chunks_.back().used;
   }
 
-  // Writes `values` from `position` on, which extend() made room for; from
-  // any thread, beside others writing elsewhere.
-  void write_at(std::uint64_t position,
-                std::span<const std::uint32_t> values) const {
-    each_stretch(position, position + values.size(),
-                 [&](std::uint32_t* at, std::size_t count) {
-                   std::copy_n(values.begin(), count, at);
-                   values = values.subspan(count);
-                 });
-  }
+  [[nodiscard]] std::uint64_t size() const { return size_; }
 
-  // The first position from `position` on where a page of the system's
-  // begins (its huge pages where it has them): threads filling stretches
-  // that start there each fault their own pages, never waiting on another's
-  // fault of the same page.
-  [[nodiscard]] static std::uint64_t page_start_from(std::uint64_t position) {
-    if (position <= first_values) {
-      return first_values;
-    }
-    const std::uint64_t past = position - first_values;
-    return first_values + (past + page_values - 1) / page_values * page_values;
-  }
-
-  [[nodiscard]] std::uint64_t size() const {
-    return room_ == 0 ? 0 : chunk_start(current_) + used_;
-  }
-
-  // Empties the store and keeps its chunks for the values that come next,
-  // so that their pages are not had and cleared by the system again.
+  // Empties the store and keeps the chunks it had from the system for the
+  // values that come next, so that their pages are not had and cleared by
+  // the system again; the parts it took are given back.
   void clear() {
-    current_ = 0;
-    used_ = 0;
-    room_ = first_ == nullptr ? 0 : first_values;
+    chunks_.clear();
+    parts_.clear();
+    pages_used_ = 0;
+    first_used_ = false;
+    size_ = 0;
   }
 
   // Calls visit(span) for each stretch of values, in order. The values
@@ -114,9 +98,11 @@ class ValueStore {
   // order.
   template <typename Visit>
   void for_each_chunk(Visit&& visit) {
-    each_stretch(0, size(), [&](std::uint32_t* at, std::size_t count) {
-      visit(std::span<std::uint32_t>(at, count));
-    });
+    for (const Chunk& chunk : chunks_) {
+      if (chunk.used > 0) {
+        visit(std::span<std::uint32_t>(chunk.data, chunk.used));
+      }
+    }
   }
 
   // The same for the values from position `from` up to `to`, none of them
@@ -124,89 +110,74 @@ class ValueStore {
   template <typename Visit>
   void for_each_between(std::uint64_t from, std::uint64_t to,
                         Visit&& visit) const {
-    each_stretch(from, to, [&](const std::uint32_t* at, std::size_t count) {
-      visit(std::span<const std::uint32_t>(at, count));
-    });
+    if (from >= to) {
+      return;
+    }
+    // The last chunk that starts at or before `from`, and those after.
+    auto chunk = std::upper_bound(
+        chunks_.begin(), chunks_.end(), from,
+        [](std::uint64_t at, const Chunk& some) { return at < some.start; });
+    for (--chunk; from < to; ++chunk) {
+      const auto offset = static_cast<std::size_t>(from - chunk->start);
+      if (offset < chunk->used) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(to - from, chunk->used - offset));
+        visit(std::span<const std::uint32_t>(chunk->data + offset, count));
+        from += count;
+      }
+    }
   }
 
  private:
-  // 4 MiB a chunk: at most that much is ever allocated and unused. The
-  // first is a page (4 KiB) from the heap, so that a short text costs no system
-  // call and no 2 MiB page zeroed.
+  // 4 MiB a chunk had from the system: at most that much is ever allocated
+  // and unused. The first is a page (4 KiB) from the heap, so that a short
+  // text costs no system call and no 2 MiB page zeroed.
   static constexpr std::size_t chunk_values = std::size_t{1} << 20;
   static constexpr std::size_t first_values = std::size_t{1} << 10;
+  // The room an adopted part keeps past its values: 16 KiB, a line or a
+  // tail's, which would otherwise start a chunk had from the system.
+  static constexpr std::size_t adopted_spare = std::size_t{1} << 12;
 
-  static constexpr std::size_t values_in(std::size_t chunk) {
-    return chunk == 0 ? first_values : chunk_values;
-  }
-  static constexpr std::uint64_t chunk_start(std::size_t chunk) {
-    return chunk == 0
-               ? 0
-               : first_values + (chunk - 1) * std::uint64_t{chunk_values};
-  }
-  static constexpr std::size_t chunk_of(std::uint64_t position) {
-    return position < first_values
-               ? 0
-               : 1 + static_cast<std::size_t>((position - first_values) /
-                                              chunk_values);
-  }
+  struct Chunk {
+    std::uint32_t* data;
+    std::size_t used;
+    std::size_t room;
+    std::uint64_t start;  // the position of its first value
+  };
 
-  // Calls visit(at, count) for each chunk's stretch of the positions from
-  // `from` up to `to`, in order, none of them empty.
-  template <typename Visit>
-  void each_stretch(std::uint64_t from, std::uint64_t to,
-                    const Visit& visit) const {
-    while (from < to) {
-      const std::size_t chunk = chunk_of(from);
-      const auto offset = static_cast<std::size_t>(from - chunk_start(chunk));
-      const auto count = static_cast<std::size_t>(
-          std::min<std::uint64_t>(to - from, values_in(chunk) - offset));
-      visit(chunk_data(chunk) + offset, count);
-      from += count;
-    }
-  }
-
-  [[nodiscard]] std::size_t chunks() const {
-    return first_ == nullptr ? 0 : 1 + pages_.size();
-  }
-  [[nodiscard]] std::uint32_t* chunk_data(std::size_t chunk) const {
-    return chunk == 0 ? first_.get() : pages_[chunk - 1].get();
-  }
-
-  // Moves on to the next chunk, kept from before or had now, on the way to
-  // holding `wanted` values.
-  void next_chunk(std::uint64_t wanted) {
-    const std::size_t next = room_ == 0 ? 0 : current_ + 1;
-    if (next == chunks()) {
-      add_chunk(wanted);
-    }
-    current_ = next;
-    room_ = values_in(next);
-    used_ = 0;
-  }
-
-  // One more chunk kept, the values held as they were.
+  // One more chunk to fill, the values held as they were: the first, or
+  // one had from the system, kept from before clear() or had now.
   void add_chunk(std::uint64_t wanted) {
     // Only a page chunk is Full: the first chunk's failure is not one of
     // holding values.
-    if (first_ == nullptr) {
-      first_ = std::make_unique_for_overwrite<std::uint32_t[]>(first_values);
+    if (!first_used_) {
+      if (first_ == nullptr) {
+        first_ = std::make_unique_for_overwrite<std::uint32_t[]>(first_values);
+      }
+      chunks_.push_back({first_.get(), 0, first_values, size_});
+      first_used_ = true;
       return;
     }
     try {
-      SystemPages<std::uint32_t> chunk(chunk_values);
-      if (!chunk) {
-        throw std::bad_alloc();
+      if (pages_used_ == pages_.size()) {
+        SystemPages<std::uint32_t> chunk(chunk_values);
+        if (!chunk) {
+          throw std::bad_alloc();
+        }
+        pages_.push_back(std::move(chunk));  // given back if this throws
       }
-      pages_.push_back(std::move(chunk));  // given back if this throws
+      chunks_.push_back({pages_[pages_used_].get(), 0, chunk_values, size_});
+      ++pages_used_;
     } catch (const std::bad_alloc&) {
       throw Full(wanted);
     }
   }
 
-  std::unique_ptr<std::uint32_t[]> first_;         // the first chunk
-  std::vector<SystemPages<std::uint32_t>> pages_;  // the chunks after it
-  std::size_t current_ = 0;  // the chunk being filled, when there is one
-  std::size_t used_ = 0;
-  std::size_t room_ = 0;  // the current chunk's values; 0: none yet
+  std::vector<Chunk> chunks_;  // in order
+  std::uint64_t size_ = 0;
+  std::unique_ptr<std::uint32_t[]> first_;  // the first chunk
+  bool first_used_ = false;
+  std::vector<SystemPages<std::uint32_t>> pages_;  // had from the system
+  std::size_t pages_used_ = 0;                     // those in chunks_
+  std::vector<PartValues> parts_;                  // taken over
 };

@@ -36,6 +36,17 @@ class SystemPages {
   SystemPages& operator=(const SystemPages&) = delete;
   ~SystemPages() { tool_platform::release_pages(data_, count_ * sizeof(T)); }
 
+  // Gives back the pages past the first `count` values (where a page
+  // holds some of those it stays), which are then all it holds.
+  void trim(std::size_t count) {
+    if (count == 0) {
+      *this = SystemPages();
+    } else if (count < count_) {
+      tool_platform::trim_pages(data_, count_ * sizeof(T), count * sizeof(T));
+      count_ = count;
+    }
+  }
+
   T* get() const { return data_; }
   [[nodiscard]] std::size_t size() const { return count_; }
   [[nodiscard]] std::size_t bytes() const { return count_ * sizeof(T); }

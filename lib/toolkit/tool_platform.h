@@ -55,6 +55,10 @@ bool standard_output_is_terminal();
 // less); nullptr when it cannot be had. Given back with release_pages.
 void* allocate_pages(std::size_t size);
 void release_pages(void* pages, std::size_t size);
+// Gives back the pages of `pages` (`size` bytes from allocate_pages) past
+// its first `keep` bytes, rounded up to a page; release_pages still takes
+// the whole.
+void trim_pages(void* pages, std::size_t size, std::size_t keep);
 
 // The CPUs this process may run on, as `nproc` counts them (its affinity
 // mask, which taskset sets), at least 1; the machine's where that cannot be

@@ -103,6 +103,17 @@ void release_pages(void* pages, std::size_t size) {
   }
 }
 
+void trim_pages(void* pages, std::size_t size, std::size_t keep) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (pages == nullptr || page == 0) {
+    return;
+  }
+  const std::size_t kept = (keep + page - 1) / page * page;
+  if (kept < size) {
+    (void)munmap(static_cast<unsigned char*>(pages) + kept, size - kept);
+  }
+}
+
 unsigned usable_cpus() {
 #ifdef __linux__
   // A mask as large as the system's: past CPU_SETSIZE CPUs the call fails

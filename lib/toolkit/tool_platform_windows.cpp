@@ -102,6 +102,21 @@ void release_pages(void* pages, std::size_t size) {
   }
 }
 
+void trim_pages(void* pages, std::size_t size, std::size_t keep) {
+  // Decommitted, the address space kept until release_pages.
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const std::size_t page = system.dwPageSize;
+  if (pages == nullptr || page == 0) {
+    return;
+  }
+  const std::size_t kept = (keep + page - 1) / page * page;
+  if (kept < size) {
+    (void)VirtualFree(static_cast<unsigned char*>(pages) + kept, size - kept,
+                      MEM_DECOMMIT);
+  }
+}
+
 unsigned usable_cpus() {
   // The mask covers the process's processor group, at most 64 CPUs.
   DWORD_PTR process = 0;
