@@ -219,13 +219,14 @@ Problem TextParser::take_parts(const unsigned char* const begin,
   }
   for (unsigned part = 0; part < parts; ++part) {
     Piece& piece = pieces_[part];
-    taken_ += piece.values.size();
+    const std::size_t found = piece.values.size();
     if (runs_taken_) {
       run_at_[part] = values_.size();
       runs_ = part + 1;
     } else {
       values_.adopt(std::move(piece.values));
     }
+    taken_ += found;
     line_ += piece.found.lines;
     if (piece.found.separated) {
       state_ = piece.found.line_start ? State::line_start : State::between;

@@ -54,7 +54,8 @@ class TextParser {
     // run each; nullptr: the fastest this CPU runs.
     NumberScanFunction scan = nullptr;
     // The parts' values are left where their threads put them, for
-    // take_runs() after each feed(), instead of copied into the store.
+    // take_runs() after each feed(), instead of held in the store: their
+    // rooms serve block after block.
     bool runs_taken = false;
   };
 
@@ -65,8 +66,7 @@ class TextParser {
   TextParser& operator=(const TextParser&) = delete;
 
   // Parses the block, appending its values; once the text is bad, says
-  // why, then and at every call after. A large block's values may still be
-  // on their way into the store until the next feed() or finish().
+  // why, then and at every call after.
   Problem feed(std::span<const unsigned char> text);
   // Ends the text: the last token or line, and the count check. The store
   // then holds every value.

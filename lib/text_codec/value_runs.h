@@ -14,9 +14,9 @@ class TextParser;
 // The values a TextParser's threads read from a block's parts, each part's
 // where its thread put them, beside the store that holds what the parser
 // read in order (the block's first line, what a part left): for a caller
-// that writes each block out as it is parsed, for whom copying them into
-// the store first would only be one more pass over them (see
-// TextParser::take_runs). Their memory is used again block after block.
+// that writes each block out as it is parsed, and so needs no block's
+// values once it is out (see TextParser::take_runs). Their memory is used
+// again block after block.
 class ValueRuns {
  public:
   // Visits the block's values in order, as spans: the store's up to where
