@@ -145,8 +145,9 @@ TEST(ValueStore, HoldsAdoptedPartsInOrderAndIsRefilledAfterClear) {
   const std::vector<Edges> edges = {
       {0, 1000},          {999, 1001},     {1000, 601'000}, {600'999, 606'001},
       {606'050, 606'180}, {606'249, size}, {5, size},       {size, size}};
-  expect_stretches(store, edges,
-                   [&](std::uint64_t at) { return expected.at(at); });
+  expect_stretches(store, edges, [&](std::uint64_t at) {
+    return expected.at(static_cast<std::size_t>(at));
+  });
 
   store.clear();
   EXPECT_EQ(store.size(), 0U);
