@@ -26,18 +26,21 @@
 namespace {
 
 // Large reads: the parser's parts are large and the team's threads are
-// woken less often (bench/u32stream.sh, case encode_reference).
+// woken less often (bench/u32stream.sh, cases encode_reference and
+// encode_reference_file, on a Zen 4 and a Zen 3 EPYC).
 constexpr std::size_t block_size = std::size_t{16} << 20;
 
 // A mapped file's window when the values are held (no block waits to be
 // written, so the window is only the parse's room): 4 MiB of text for
 // each of the team's threads, whose scan (2.6 ms at 1.6 GB/s) is then well
 // above a thread's wake-up, up to 1 ms on a VM; with 16 MiB windows on 15
-// CPUs each thread's part took 0.7 ms (docs/performance.md, "encode's held
-// windows"). From 16 MiB to 64 MiB: the parse's room, two sets of parts,
-// is 4/3 of the window for numbers of five digits or more (4 bytes for
-// every 6 of text) and up to four times it for denser text; a 32-bit
-// process, with little address space to give it, keeps to 16 MiB.
+// CPUs each thread's part took 0.7 ms, and on a Zen 3 EPYC the whole
+// took 1.5 times as long (docs/performance.md, "encode's held windows").
+// From 16 MiB to 64 MiB: the parts' rooms are 2/3 of the window for
+// numbers of five digits or more (4 bytes for every 6 of text) and up to
+// twice it for denser text, all but what the values take given back once
+// the window is read; a 32-bit process, with little address space to
+// give it, keeps to 16 MiB.
 std::size_t held_window() {
   constexpr std::size_t thread_text = std::size_t{4} << 20;
   constexpr std::size_t most =
