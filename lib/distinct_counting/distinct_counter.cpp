@@ -162,13 +162,12 @@ void DistinctCounter::mark_block() {
   // threads as it takes (info, every CPU of the AMD EPYC family 25 model
   // 1: 0.83 of the CPU time, 1.05 of the wall time).
   const bool waited = wait_for_marker();
-  pace_ = waited ? std::min(pace_ + 1, parts_) : std::max(pace_, 2U) - 1;
   {
     const std::lock_guard lock(marker_mutex_);
+    pace_ = waited ? std::min(pace_ + 1, parts_) : std::max(pace_, 2U) - 1;
     block_.swap(handed_block_);
     marking_ = handed_block_.data();
     marking_count_ = used_;
-    handed_threads_ = pace_;
     handed_ = true;
   }
   marker_changed_.notify_all();
@@ -281,7 +280,7 @@ void DistinctCounter::mark_handed() {
     }
     const std::uint32_t* const values = marking_;
     const std::size_t count = marking_count_;
-    const unsigned threads = handed_threads_;
+    const unsigned threads = pace_;
     lock.unlock();
     mark(values, count, threads);
     lock.lock();

@@ -144,8 +144,7 @@ class DistinctCounter {
   std::mutex marker_mutex_;
   std::condition_variable marker_changed_;
   bool handed_ = false;
-  unsigned handed_threads_ = 1;  // the threads to mark it on
-  // The threads the next block handed over is marked on (see mark_block()).
+  // The threads the block handed over is marked on (see mark_block()).
   unsigned pace_ = 1;
   bool stopping_ = false;
   SideThread marker_;  // last: joined before the rest goes

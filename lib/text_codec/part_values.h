@@ -24,13 +24,11 @@ class PartValues {
   PartValues(PartValues&& other) noexcept
       : pages_(std::move(other.pages_)),
         heap_(std::move(other.heap_)),
-        data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
         room_(std::exchange(other.room_, 0)) {}
   PartValues& operator=(PartValues&& other) noexcept {
     pages_ = std::move(other.pages_);
     heap_ = std::move(other.heap_);
-    data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     room_ = std::exchange(other.room_, 0);
     return *this;
@@ -52,10 +50,8 @@ class PartValues {
       if (!pages_) {
         throw std::bad_alloc();
       }
-      data_ = pages_.get();
     } else {
       heap_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-      data_ = heap_.get();
     }
     room_ = count;
   }
@@ -63,7 +59,7 @@ class PartValues {
   // Appends `values`, which the room has space for.
   void append(std::span<const std::uint32_t> values) {
     if (!values.empty()) {
-      std::memcpy(data_ + size_, values.data(), values.size_bytes());
+      std::memcpy(data() + size_, values.data(), values.size_bytes());
       size_ += values.size();
     }
   }
@@ -78,20 +74,21 @@ class PartValues {
     }
   }
 
-  [[nodiscard]] std::uint32_t* data() const { return data_; }
+  [[nodiscard]] std::uint32_t* data() const {
+    return pages_ ? pages_.get() : heap_.get();
+  }
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] std::size_t room() const { return room_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
   [[nodiscard]] std::span<const std::uint32_t> values() const {
-    return {data_, size_};
+    return {data(), size_};
   }
 
  private:
   static constexpr std::size_t huge_page = std::size_t{2} << 20;
 
   SystemPages<std::uint32_t> pages_;
-  std::unique_ptr<std::uint32_t[]> heap_;
-  std::uint32_t* data_ = nullptr;  // into one of them
+  std::unique_ptr<std::uint32_t[]> heap_;  // one of the two
   std::size_t size_ = 0;
   std::size_t room_ = 0;
 };
