@@ -5,7 +5,8 @@
 # counter. Each case runs on every CPU the script may use, on the CPUs of
 # --cpus (two by default), and on one (CPU time's yardstick), the
 # yardsticks pinned alike; the commands alternate and the median of each is
-# reported, wall time beside CPU time (user + system), as markdown tables
+# reported, wall time beside CPU time (user + system; of a case fed by
+# cat, the reader's), as markdown tables
 # in the form docs/performance.md uses, with the targets of every CPU and
 # of --cpus. bench/parallel_yardstick's fixed jobs (arithmetic; fresh
 # pages written) show what the machine itself adds to CPU time on more
@@ -163,10 +164,22 @@ sets=("$all_cpus" "$cpus" "$(echo "$all_cpus" | sed 's/[-,].*//')")
 set_names=("every CPU ($(nproc))" "--cpus $cpus" "one CPU")
 
 # Wall seconds, CPU seconds (user + system) and peak resident KiB of one
-# command line on CPU set $1.
+# command line on CPU set $1. Of a case fed by cat (cat FILE | READER) the
+# CPU time is the reader's alone: on more than one CPU cat spins in the
+# kernel on the pipe's lock while the reader copies out of it (cat took
+# 0.20 to 0.25 s of system time feeding decode on 15 CPUs, 0.05 to 0.07 on
+# one), which is no work of the reader's.
 measure() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" bash -c "$2" > /dev/null
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
+  case "$2" in
+    "cat "*" | "*)
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" \
+        bash -c "${2%% | *} | /usr/bin/time -f '%U %S' -o '$work/reader_time' ${2#* | }" > /dev/null
+      awk 'NR == FNR { cpu = $1 + $2; next } { printf "%s %.2f %s\n", $1, cpu, $4 }' \
+        "$work/reader_time" "$work/time" ;;
+    *)
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" bash -c "$2" > /dev/null
+      awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time" ;;
+  esac
 }
 median() {
   sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f\n", (v[m] + v[m + 1]) / 2 }'
