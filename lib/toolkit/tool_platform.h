@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ void report_cut_mappings(const char* line);
 // what a tool checks before drawing progress or writing binary data.
 bool standard_error_is_terminal();
 bool standard_output_is_terminal();
+// Whether an open file is one: a stream file named on the command line
+// may be a terminal too.
+bool is_terminal(std::FILE* file);
 
 // `size` bytes of zeroed memory straight from the system, on huge pages
 // where it has them (a large table read at random then misses the TLB far

@@ -88,6 +88,7 @@ void report_cut_mappings(const char* /*line*/) {}
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
 
 void* allocate_pages(std::size_t size) {
   // Committed memory is zeroed; large pages need a privilege most users

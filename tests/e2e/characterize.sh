@@ -146,6 +146,17 @@ empty-stream.u32,0,,,0,0"
       fail "no progress bar on a terminal: $(cat -v "$work/terminal")"
     "${characterize[@]}" --max-distinct 1024 --trials 2 > /dev/null 2> "$work/file"
     [ ! -s "$work/file" ] || fail "progress drawn into a file: $(cat -v "$work/file")"
+    # A terminal named as a stream file is refused, not read, and the
+    # files after it still run.
+    "${u32stream[@]}" generate --count 10 --distinct 2 --min 0 --max 1 > "$work/dense.u32"
+    status=0
+    timeout 60 script -qec "$(printf '%q ' "${characterize[@]}") /dev/tty '$work/dense.u32'; echo \"status \$?\"" \
+      /dev/null < /dev/null > "$work/named" 2>&1 || status=$?
+    tr -d '\r' < "$work/named" > "$work/named.lf"
+    { [ "$status" = 0 ] &&
+      grep -qx "range-characterize: '/dev/tty': is a terminal, but range-characterize reads a binary stream from each file; name stream files" "$work/named.lf" &&
+      grep -q 'dense\.u32  *10  *2 ' "$work/named.lf" && grep -qx 'status 1' "$work/named.lf"; } ||
+      fail "a terminal named as a stream file: $(cat -v "$work/named")"
     ;;
 
   reader_gone)

@@ -213,6 +213,16 @@ int run_file_mode(const std::vector<std::string>& files,
       status = exit_failure;
       continue;
     }
+    // A binary stream does not come from a person typing.
+    if (tool_platform::is_terminal(file)) {
+      (void)std::fclose(file);
+      report(
+          "%s: is a terminal, but range-characterize reads a binary "
+          "stream from each file; name stream files",
+          name.c_str());
+      status = exit_failure;
+      continue;
+    }
     FileStream stream(file);
     StreamDecoder decoder;
     FileResult result{path, {}};
