@@ -1,6 +1,7 @@
 // StreamInput: a stream read from standard input in large blocks.
 #include "stream_io/stream_input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -45,11 +46,14 @@ bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {
     return false;
   }
   if (decoder.stopped()) {
-    // Where the stream will end, from the file's length, before reading it.
+    // Where the stream will end, from the file's length, before reading it:
+    // no less than what was read already, where the length said less (a
+    // file in /proc says 0).
     const StreamPosition position = decoder.position();
-    report_read_failure(0,
-                        position_after(position.value_count,
-                                       static_cast<std::uint64_t>(available_)));
+    report_read_failure(
+        0, position_after(position.value_count,
+                          std::max(static_cast<std::uint64_t>(available_),
+                                   position.bytes_read)));
     return false;
   }
   if (!decoder.done()) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "src/stream_format.h"
@@ -55,6 +56,41 @@ TEST(StreamInput, AFileIsTooShortOnlyBelowEightBytesAndFourAValue) {
     ChunkedSource source({}, {1});
     const StreamInput input(source, row.available);
     EXPECT_EQ(input.too_short_for(row.value_count), row.too_short);
+  }
+}
+
+// Stops the decoder at a count the file is too short for, as a reader
+// that writes values out as they come does.
+class CheckingSink final : public ValueSink {
+ public:
+  explicit CheckingSink(const StreamInput& input) : input_(input) {}
+  bool start(std::uint32_t value_count) override {
+    return !input_.too_short_for(value_count);
+  }
+  void take(const unsigned char* /*bytes*/, std::size_t /*count*/) override {}
+
+ private:
+  const StreamInput& input_;
+};
+
+// A file whose length says less than it holds (one in /proc says 0) and
+// too little for its count is reported from what was read: a length below
+// the count's own 4 bytes once wrapped to 4294967295 values read.
+TEST(StreamInput, AFileLongerThanItsLengthIsReportedFromWhatWasRead) {
+  const Bytes bytes = {0xff, 0xff, 0xff, 0xff, 5, 0, 0, 0, 7, 0, 0, 0};
+  for (const long long available : {0LL, 3LL, 8LL}) {
+    SCOPED_TRACE(testing::Message() << "length " << available);
+    ChunkedSource source(bytes, {bytes.size()});
+    StreamInput input(source, available);
+    CheckingSink sink(input);
+    StreamDecoder decoder(sink);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(input.read(decoder));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("input ends after 2 of 4294967295 values (expected "
+                        "at least 17179869188 bytes, found 12)\n"),
+              std::string::npos)
+        << said;
   }
 }
 
