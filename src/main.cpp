@@ -17,7 +17,7 @@ char output_buffer[256];
 }  // namespace
 
 int main(int argc, char** argv) {
-  estimate_platform::report_broken_pipes();
+  estimate_platform::report_failed_writes();
   (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   StreamSink output{stdout};
   StreamSink errors{stderr};

@@ -20,9 +20,10 @@ void prepare_standard_input();
 // another CPU, far fewer wake-ups of either end.
 void prepare_standard_output();
 
-// Makes a write into a pipe whose reader has gone fail with EPIPE instead of
-// ending the process, so that it is reported like any other write error.
-void report_broken_pipes();
+// Makes a write into a pipe whose reader has gone, or past the file-size
+// limit (ulimit -f), fail with EPIPE or EFBIG instead of ending the process
+// by a signal, so that it is reported like any other write error.
+void report_failed_writes();
 
 // One block read from standard input, retried when interrupted by a signal.
 ReadResult read_standard_input(std::span<unsigned char> into);

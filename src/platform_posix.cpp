@@ -57,7 +57,10 @@ void prepare_standard_input() {
 
 void prepare_standard_output() { enlarge_pipe(STDOUT_FILENO); }
 
-void report_broken_pipes() { (void)std::signal(SIGPIPE, SIG_IGN); }
+void report_failed_writes() {
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
 
 ReadResult read_standard_input(std::span<unsigned char> into) {
   for (;;) {

@@ -27,8 +27,9 @@ void prepare_standard_input() {
 // A Windows pipe's buffer is set by whoever made it.
 void prepare_standard_output() {}
 
-// Windows has no SIGPIPE: such a write already fails with an error.
-void report_broken_pipes() {}
+// Windows has neither SIGPIPE nor SIGXFSZ: such a write already fails with
+// an error.
+void report_failed_writes() {}
 
 ReadResult read_standard_input(std::span<unsigned char> into) {
   const auto request =

@@ -16,6 +16,10 @@ namespace tool_platform {
 // For filters: a write into a pipe whose reader has gone ends the process
 // by SIGPIPE, silently, even when the parent ignored the signal.
 void end_silently_on_broken_pipes();
+// A write past the file-size limit (ulimit -f) fails with EFBIG, to be
+// reported like any other failed write, instead of ending the process by
+// SIGXFSZ with no word said.
+void report_writes_past_file_size_limit();
 
 // Puts standard output into binary mode, for tools that write streams.
 void use_binary_standard_output();
@@ -107,7 +111,7 @@ void remove_file(const char* path);
 // hung up, or a write to a pipe whose reader has gone), after which the
 // signal ends the process as it would have. A signal the process ignores
 // stays ignored. `clean_up` must be async-signal-safe. A write past the
-// file-size limit fails with EFBIG instead of ending the process.
+// file-size limit fails with EFBIG (report_writes_past_file_size_limit).
 void clean_up_on_ending_signals(void (*clean_up)());
 
 // Sleeps about a millisecond, for a clean-up waiting on other threads;

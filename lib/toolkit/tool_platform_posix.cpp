@@ -25,6 +25,10 @@ namespace tool_platform {
 
 void end_silently_on_broken_pipes() { (void)std::signal(SIGPIPE, SIG_DFL); }
 
+void report_writes_past_file_size_limit() {
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void use_binary_standard_output() {}
 
 long long standard_input_bytes_left() {
@@ -295,7 +299,7 @@ void clean_up_on_ending_signals(void (*clean_up)()) {
     action.sa_handler = end_after_clean_up;
     (void)sigaction(signal, &action, nullptr);
   }
-  (void)std::signal(SIGXFSZ, SIG_IGN);
+  report_writes_past_file_size_limit();
 }
 
 void pause_briefly() {

@@ -26,6 +26,9 @@ namespace tool_platform {
 // Windows has no SIGPIPE: such a write already fails with an error.
 void end_silently_on_broken_pipes() {}
 
+// Windows has no file-size limit of this kind.
+void report_writes_past_file_size_limit() {}
+
 void use_binary_standard_output() {
   (void)std::fflush(stdout);
   (void)_setmode(_fileno(stdout), _O_BINARY);

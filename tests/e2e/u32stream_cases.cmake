@@ -357,6 +357,10 @@ if(NOT WIN32)
   script_test(NAME u32stream.encode_into_file TIMEOUT 300 LABELS e2e
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/encode_into_file.sh $<TARGET_FILE:u32stream>
                    ${encode_memory_limit})
+  # Windows sets no file-size limit.
+  script_test(NAME file_size_limit TIMEOUT 120 LABELS e2e
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/file_size_limit.sh $<TARGET_FILE:u32stream>
+                   $<TARGET_FILE:range-estimate>)
 endif()
 # Every threaded path of the tools on small inputs, which the tsan preset
 # runs by its label.

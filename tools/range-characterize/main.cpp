@@ -447,6 +447,7 @@ int main(int argc, char** argv) {
   // Like any filter, it ends silently when its reader goes away; a gnuplot
   // that dies early is reported instead (see run_gnuplot).
   tool_platform::end_silently_on_broken_pipes();
+  tool_platform::report_writes_past_file_size_limit();
   try {
     const Command command{
         .name = "range-characterize",

@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
   set_program_name("u32stream");
   hold_standard_streams();
   tool_platform::end_silently_on_broken_pipes();
+  tool_platform::report_writes_past_file_size_limit();
   // Running out of memory is the only exception expected here; each
   // subcommand says what it could not hold, this is the last resort.
   try {
