@@ -162,8 +162,9 @@ void join_thread(Thread& thread);
 
 // Whether standard output is a regular file open for writing, not for
 // appending, whose position is at its end (a new or emptied file, or one
-// written on from its end): a stream can then be written as it is made and
-// cut off again. Its position, where the writing starts, into `start`.
+// written on from its end), and not standard error's file too: a stream can
+// then be written as it is made and cut off again. Its position, where the
+// writing starts, into `start`.
 bool standard_output_at_file_end(std::uint64_t& start);
 // Writes all of `bytes` at `offset` of standard output's file, its position
 // left where it is; 0 or the errno value of the failure.

@@ -490,10 +490,17 @@ void join_thread(Thread& thread) {
 
 bool standard_output_at_file_end(std::uint64_t& start) {
   struct stat file {};
+  struct stat errors {};
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode) ||
       flags == -1 || (flags & O_APPEND) != 0 ||
       (flags & O_ACCMODE) == O_RDONLY) {
+    return false;
+  }
+  // Standard error into the same file (> FILE 2>&1): what a failure says
+  // there would be cut off with the stream.
+  if (fstat(STDERR_FILENO, &errors) == 0 && errors.st_dev == file.st_dev &&
+      errors.st_ino == file.st_ino) {
     return false;
   }
   const off_t position = lseek(STDOUT_FILENO, 0, SEEK_CUR);

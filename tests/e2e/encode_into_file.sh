@@ -4,7 +4,8 @@
 # writes the same bytes as into a pipe, keeps what the file held before,
 # and on any failure (bad text early, midway or at the end, a write past
 # the file-size limit, a signal, and with "memory" too little memory under
-# ulimit -v, natively only) leaves the file as it was. A cross build's
+# ulimit -v, natively only) leaves the file as it was, or with standard
+# error into the same file (2>&1) holds the message alone. A cross build's
 # u32stream runs under the command in $EMULATOR (words split at spaces),
 # where that is set.
 set -euo pipefail
@@ -92,17 +93,26 @@ awk 'NR == 1900000 { print "12x" } { print }' "$work/referenced" > "$work/bad_re
 # name|arguments|input|what it says
 while IFS='|' read -r name arguments input said; do
   [ -n "$name" ] || continue
-  for before in new HEAD; do
+  # shared: standard error into the file too, where the message stays
+  # alone, the stream never begun.
+  for before in new HEAD shared; do
     rm -f "$work/file"
     status=0
-    if [ "$before" = new ]; then
+    if [ "$before" = shared ]; then
+      # shellcheck disable=SC2086
+      "${u32stream[@]}" $arguments < "$work/$input" > "$work/file" 2>&1 || status=$?
+      # The message alone: the file starts with it.
+      [ "$(head -c 11 "$work/file")" = "u32stream: " ] || status="$status, the file not the message alone"
+      cp "$work/file" "$work/err"
+      : > "$work/file"
+    elif [ "$before" = new ]; then
       # shellcheck disable=SC2086
       "${u32stream[@]}" $arguments < "$work/$input" > "$work/file" 2> "$work/err" || status=$?
     else
       # shellcheck disable=SC2086
       { printf 'HEAD'; "${u32stream[@]}" $arguments < "$work/$input" 2> "$work/err" || status=$?; } > "$work/file"
     fi
-    expected=$([ "$before" = new ] || printf 'HEAD')
+    expected=$([ "$before" != HEAD ] || printf 'HEAD')
     if [ "$status" != 1 ] || [ "$(cat "$work/file")" != "$expected" ] ||
        [ "$(wc -l < "$work/err")" != 1 ] || ! grep -q "^u32stream: $said" "$work/err"; then
       echo "$name, file $before: status $status, $(wc -c < "$work/file") bytes in the file, said:"
