@@ -390,6 +390,15 @@ def check_errors(work):
          ["--csv", "out", "--json", "out", "missing.u32"], 2,
          "range-characterize: --csv and --json both name 'out'; expected a "
          "file each (see 'range-characterize --help')\n"),
+        ("--json and --csv one file, spelled two ways", CHARACTERIZE,
+         ["--csv", "out", "--json", "sub/../out", "missing.u32"], 2,
+         "range-characterize: --csv and --json both name 'out'; expected a "
+         "file each (see 'range-characterize --help')\n"),
+        ("--csv one of the stream files", CHARACTERIZE,
+         ["missing.u32", "--csv", "./missing.u32"], 2,
+         "range-characterize: --csv names './missing.u32', one of the stream "
+         "files to read; expected a file of its own (see 'range-characterize "
+         "--help')\n"),
         ("--plot and --json one file", CHARACTERIZE,
          ["--plot", "g.svg", "--json=g.svg"], 2,
          "range-characterize: --plot and --json both name 'g.svg'; expected "

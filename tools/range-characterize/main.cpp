@@ -27,6 +27,7 @@
 #include "toolkit/quote_value.h"
 #include "toolkit/replaced_file.h"
 #include "toolkit/report.h"
+#include "toolkit/same_file.h"
 #include "toolkit/standard_descriptors.h"
 #include "toolkit/team.h"
 #include "toolkit/tool_command_line.h"
@@ -331,14 +332,27 @@ Problem grid_options(const ParsedOptions& parsed, GridOptions& grid) {
   return {};
 }
 
-// Two outputs under one name would each replace the other.
-Problem outputs_problem(const OutputPaths& paths) {
+// Two outputs under one name, however spelled, would each replace the
+// other, and an output that is a stream file to read would replace it.
+Problem outputs_problem(const OutputPaths& paths,
+                        const std::vector<std::string>& files) {
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--csv", &paths.csv}, {"--plot", &paths.plot}, {"--json", &paths.json}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    if (outputs[i].second->empty()) {
+      continue;
+    }
+    for (const std::string& file : files) {
+      if (same_file(*outputs[i].second, file)) {
+        return Problem(std::string(outputs[i].first) + " names " +
+                       quote_value(*outputs[i].second) +
+                       ", one of the stream files to read; expected a file "
+                       "of its own");
+      }
+    }
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
-      if (!outputs[i].second->empty() &&
-          *outputs[i].second == *outputs[j].second) {
+      if (!outputs[j].second->empty() &&
+          same_file(*outputs[i].second, *outputs[j].second)) {
         return Problem(std::string(outputs[i].first) + " and " +
                        outputs[j].first + " both name " +
                        quote_value(*outputs[i].second) +
@@ -353,7 +367,7 @@ Problem outputs_problem(const OutputPaths& paths) {
 int characterize(const ParsedOptions& parsed) {
   const OutputPaths paths{parsed.text("--csv"), parsed.text("--plot"),
                           parsed.text("--json")};
-  if (const Problem problem = outputs_problem(paths)) {
+  if (const Problem problem = outputs_problem(paths, parsed.operands)) {
     return usage_error(parsed.command(), problem);
   }
   if (!parsed.operands.empty()) {
