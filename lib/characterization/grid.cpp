@@ -136,8 +136,11 @@ Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
   Team team(jobs);
   std::vector<Room> rooms(team.size());
   threads = 0;
+  // No more threads than streams, so that the threads said to have run
+  // them did.
   if (Problem problem = team.prepare(
-          team.size(),
+          static_cast<unsigned>(
+              std::clamp<std::size_t>(work.size(), 1, team.size())),
           [&](unsigned thread) {
             try {
               rooms[thread].buffer.resize(read_block_size);

@@ -245,6 +245,11 @@ def check_grid(work):
          {"shapes": ["dense", "spread2", "spread16", "spread256", "full",
                      "outlier", "clusters4"], "max_distinct": 8, "ratio": 64,
           "trials": 1, "seed": 1, "jobs": None}),
+        # Two streams for eight jobs: two threads at the most ran them.
+        (["--shapes", "dense", "--max-distinct", "2", "--trials", "1",
+          "--jobs", "8"],
+         {"shapes": ["dense"], "max_distinct": 2, "ratio": 64, "trials": 1,
+          "seed": 1, "jobs": 8}),
     ]
     for number, (args, settings) in enumerate(runs):
         what = f"grid {number}"
@@ -269,6 +274,9 @@ def check_grid(work):
             settings["jobs"] = document["context"]["cpus"]
         settings.update({"plot": None, "csv": csv_path, "json": json_path})
         check_context(what, document["context"], "grid", settings)
+        if document["context"]["threads"] > len(document["streams"]):
+            fail(f"{what}: {document['context']['threads']} threads for "
+                 f"{len(document['streams'])} streams")
         compare_records(f"{what} stream", document["streams"],
                         csv_rows(csv_path), csv_path)
         lines = table.decode().replace("\r", "").splitlines()[2:]
