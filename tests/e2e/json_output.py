@@ -404,7 +404,7 @@ def check_errors(work):
          "file each (see 'range-characterize --help')\n"),
         ("--csv one of the stream files", CHARACTERIZE,
          ["missing.u32", "--csv", "./missing.u32"], 2,
-         "range-characterize: --csv names './missing.u32', one of the stream "
+         "range-characterize: --csv: './missing.u32' is one of the stream "
          "files to read; expected a file of its own (see 'range-characterize "
          "--help')\n"),
         ("--plot and --json one file", CHARACTERIZE,

@@ -344,9 +344,9 @@ Problem outputs_problem(const OutputPaths& paths,
     }
     for (const std::string& file : files) {
       if (same_file(*outputs[i].second, file)) {
-        return Problem(std::string(outputs[i].first) + " names " +
+        return Problem(std::string(outputs[i].first) + ": " +
                        quote_value(*outputs[i].second) +
-                       ", one of the stream files to read; expected a file "
+                       " is one of the stream files to read; expected a file "
                        "of its own");
       }
     }
