@@ -50,12 +50,9 @@ void unmap_input(const unsigned char* bytes, std::size_t size);
 // cannot be cut (Windows), nothing.
 void report_cut_mappings(const char* line);
 
-// Whether standard error or standard output is an interactive terminal:
-// what a tool checks before drawing progress or writing binary data.
-bool standard_error_is_terminal();
-bool standard_output_is_terminal();
-// Whether an open file is one: a stream file named on the command line
-// may be a terminal too.
+// Whether an open file is an interactive terminal: what a tool checks of
+// standard error before drawing progress, of standard output before
+// writing binary data, and of a stream file named on the command line.
 bool is_terminal(std::FILE* file);
 
 // `size` bytes of zeroed memory straight from the system, on huge pages

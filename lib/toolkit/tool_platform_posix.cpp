@@ -67,8 +67,6 @@ void unmap_input(const unsigned char* bytes, std::size_t size) {
   (void)munmap(const_cast<unsigned char*>(bytes), size);
 }
 
-bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
-bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
 bool is_terminal(std::FILE* file) { return isatty(fileno(file)) != 0; }
 
 void* allocate_pages(std::size_t size) {

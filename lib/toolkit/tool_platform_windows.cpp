@@ -89,8 +89,6 @@ void unmap_input(const unsigned char* bytes, std::size_t /*size*/) {
 // A file mapped on Windows cannot be cut shorter while it is.
 void report_cut_mappings(const char* /*line*/) {}
 
-bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
-bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
 
 void* allocate_pages(std::size_t size) {

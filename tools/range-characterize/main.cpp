@@ -145,8 +145,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
     return exit_failure;
   }
   std::vector<Cell> cells = plan_grid(options);
-  Progress progress(grid_bytes(cells),
-                    tool_platform::standard_error_is_terminal());
+  Progress progress(grid_bytes(cells), tool_platform::is_terminal(stderr));
   Problem grid_problem;
   unsigned threads = 0;
   try {

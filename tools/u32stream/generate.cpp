@@ -2,6 +2,7 @@
 // values.
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ int run_generate(const GenerateOptions& options) {
   const std::uint32_t part_values = values_a_part();
   const ValueGenerator generator(options);
   const std::uint64_t total = stream_format::minimum_size(options.count);
-  Progress progress(total, total >= progress_threshold &&
-                               tool_platform::standard_error_is_terminal());
+  Progress progress(
+      total, total >= progress_threshold && tool_platform::is_terminal(stderr));
 
   OutputWriter out;
   write_field(out, options.count);

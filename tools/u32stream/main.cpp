@@ -1,5 +1,6 @@
 // u32stream: makes, reads and checks the binary streams range-estimate reads.
 #include <array>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ constexpr std::size_t raw_form = 1;
 
 // Binary data on a terminal is noise and can upset it.
 bool refuse_terminal_output() {
-  if (tool_platform::standard_output_is_terminal()) {
+  if (tool_platform::is_terminal(stdout)) {
     report(
         "standard output is a terminal; redirect it to a file or a pipe "
         "for binary output");
