@@ -170,16 +170,15 @@ set_names=("every CPU ($(nproc))" "--cpus $cpus" "one CPU")
 # 0.20 to 0.25 s of system time feeding decode on 15 CPUs, 0.05 to 0.07 on
 # one), which is no work of the reader's.
 measure() {
-  case "$2" in
+  local command=$2 cpu_time=$work/time
+  case "$command" in
     "cat "*" | "*)
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" \
-        bash -c "${2%% | *} | /usr/bin/time -f '%U %S' -o '$work/reader_time' ${2#* | }" > /dev/null
-      awk 'NR == FNR { cpu = $1 + $2; next } { printf "%s %.2f %s\n", $1, cpu, $4 }' \
-        "$work/reader_time" "$work/time" ;;
-    *)
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" bash -c "$2" > /dev/null
-      awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time" ;;
+      cpu_time=$work/reader_time
+      command="${command%% | *} | /usr/bin/time -f '%e %U %S' -o '$cpu_time' ${command#* | }" ;;
   esac
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" taskset -c "$1" bash -c "$command" > /dev/null
+  awk 'NR == FNR { cpu = $2 + $3; next } { printf "%s %.2f %s\n", $1, cpu, $4 }' \
+    "$cpu_time" "$work/time"
 }
 median() {
   sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f\n", (v[m] + v[m + 1]) / 2 }'
