@@ -45,7 +45,13 @@ ReadResult read_standard_input(std::span<unsigned char> into) {
   }
 }
 
-bool standard_input_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+// A console, not any character device as _isatty says: NUL is one too, and
+// is read and written as an empty file.
+bool standard_input_is_terminal() {
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
 
 bool names_existing_file(const char* path) {
   struct _stat64 status {};

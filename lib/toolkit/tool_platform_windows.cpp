@@ -89,7 +89,13 @@ void unmap_input(const unsigned char* bytes, std::size_t /*size*/) {
 // A file mapped on Windows cannot be cut shorter while it is.
 void report_cut_mappings(const char* /*line*/) {}
 
-bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
+// A console, not any character device as _isatty says: NUL is one too, and
+// is read and written as an empty file.
+bool is_terminal(std::FILE* file) {
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
 
 void* allocate_pages(std::size_t size) {
   // Committed memory is zeroed; large pages need a privilege most users

@@ -125,5 +125,20 @@ head -c 30 "$work/linux.sorted.generate.out" > "$work/short"
 same short "$work/short" u32stream decode --output raw
 same short_estimate text "$work/short" range-estimate
 
+# The null device is a character device but no terminal: read as an empty
+# file, and written to as binary output is.
+same null_estimate text /dev/null range-estimate
+same null_decode /dev/null u32stream decode
+for system in linux windows; do
+  status=0
+  if [ "$system" = windows ]; then
+    "$wine" "$windows_u32stream" generate --count 5 --distinct 2 > /dev/null 2> "$work/null_output.err" || status=$?
+  else
+    "$linux_u32stream" generate --count 5 --distinct 2 > /dev/null 2> "$work/null_output.err" || status=$?
+  fi
+  [ "$status" = 0 ] && [ ! -s "$work/null_output.err" ] ||
+    fail "$system: generate into the null device: status $status, $(cat "$work/null_output.err")"
+done
+
 echo "windows round trip: $failures failures"
 [ "$failures" = 0 ]
