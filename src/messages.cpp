@@ -8,8 +8,9 @@ namespace {
 
 // How write_shown puts an argument: as it can be shown in single quotes on
 // a terminal (see escape_byte), or as one word for a POSIX shell, in single
-// quotes with each quote as '\'' and each byte outside printable ASCII still
-// \xNN, so that the line stays one line and safe to show.
+// quotes with each quote as '\'' and each run of bytes outside printable
+// ASCII as $'\xNN', as ls --quoting-style=shell-escape writes them, so that
+// the line stays one line and safe to show and the word names the file.
 enum class Shown { quoted, shell_word };
 
 // Writes `argument` on `sink` as `how` says, at most `limit` bytes of it and
@@ -20,29 +21,44 @@ int write_shown(TextSink& sink, std::string_view argument, std::size_t limit,
   const bool shell = how == Shown::shell_word;
   char chunk[256];
   std::size_t size = 0;
+  auto put = [&](std::string_view text) {
+    for (const char c : text) {
+      chunk[size++] = c;
+    }
+  };
+  // Within $'...' rather than '...'.
+  bool escaped = false;
   if (shell) {
-    chunk[size++] = '\'';
+    put("'");
   }
   const std::size_t shown = argument.size() < limit ? argument.size() : limit;
   for (std::size_t i = 0; i < shown; ++i) {
-    // Room for the byte's 4 characters and the closing quote.
-    if (size + 5 > sizeof chunk) {
+    // Room for a change of quoting, the byte's 4 characters and the
+    // closing quote.
+    if (size + 8 > sizeof chunk) {
       if (const int error = sink.write({chunk, size}); error != 0) {
         return error;
       }
       size = 0;
     }
     const auto byte = static_cast<unsigned char>(argument[i]);
-    if (shell && byte == '\'') {
-      for (const char c : {'\'', '\\', '\'', '\''}) {
-        chunk[size++] = c;
-      }
+    if (!shell) {
+      size += escape_byte(byte, true, chunk + size);
+      continue;
+    }
+    const bool printable = byte >= 0x20 && byte < 0x7f;
+    if (printable == escaped) {
+      put(escaped ? "''" : "'$'");
+      escaped = !escaped;
+    }
+    if (byte == '\'') {
+      put("'\\''");
     } else {
-      size += escape_byte(byte, !shell, chunk + size);
+      size += escape_byte(byte, false, chunk + size);
     }
   }
   if (shell) {
-    chunk[size++] = '\'';
+    put("'");
   }
   if (const int error = sink.write({chunk, size}); error != 0) {
     return error;

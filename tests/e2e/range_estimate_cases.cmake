@@ -86,23 +86,34 @@ string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" long_pattern "${long_folder}/
 range_estimate_case(NAME long_file_argument ARGS ${long_folder}/stream.u32 INPUT "${any_stream}"
   STATUS 2 ERROR "unexpected argument '${long_pattern}': .* run range-estimate < '${long_pattern}' \\(see 'range-estimate --help'\\)$")
 # The command suggested for a file is one a POSIX shell runs as it is: the
-# name single-quoted, a quote in it as '\''. Each name is given relative to
-# the folder the case runs in, and pasted there into sh.
+# name single-quoted, a quote in it as '\'', a byte outside printable ASCII
+# as $'\xNN' (which bash reads; Debian's dash does not yet). Each row: the
+# case, the file's name, the name as the message first shows it and as the
+# command's word (both as patterns), and the shell the command is pasted
+# into, in the folder the case runs in.
 set(named_folder ${CMAKE_CURRENT_BINARY_DIR}/named-streams)
-foreach(row IN ITEMS "spaced|a b.u32|a b.u32" "quoted|it's.u32|it'\\\\''s.u32")
+set(named_rows "spaced|a b.u32|a b.u32|a b.u32|sh"
+               "quoted|it's.u32|it\\\\x27s.u32|it'\\\\''s.u32|sh")
+if(NOT WIN32)
+  # Windows hands a program its arguments in the system's code page, not
+  # as the UTF-8 bytes here.
+  list(APPEND named_rows "accented|café.u32|caf\\\\xc3\\\\xa9.u32|caf'\\$'\\\\xc3\\\\xa9''.u32|bash")
+endif()
+foreach(row IN LISTS named_rows)
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
   list(GET row 1 file)
-  list(GET row 2 word)
+  list(GET row 2 shown)
+  list(GET row 3 word)
+  list(GET row 4 shell)
   file(MAKE_DIRECTORY ${named_folder})
   file(COPY_FILE ${example} "${named_folder}/${file}")
-  string(REGEX REPLACE "'" "\\\\\\\\x27" quoted_name "${file}")
   range_estimate_case(NAME ${name}_file_argument ARGS "${named_folder}/${file}"
     INPUT "${any_stream}" STATUS 2
-    ERROR "unexpected argument '.*/named-streams/${quoted_name}': .* run range-estimate < '.*/named-streams/${word}' \\(see 'range-estimate --help'\\)$")
+    ERROR "unexpected argument '.*/named-streams/${shown}': .* run range-estimate < '.*/named-streams/${word}' \\(see 'range-estimate --help'\\)$")
   if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME range-estimate.${name}_suggestion_runs
-      COMMAND sh -c [[
+      COMMAND ${shell} -c [[
         message=$("$0" "$1" 2>&1 < /dev/null) && exit 1
         command=${message#*; run }
         command=${command% (see *}
