@@ -76,28 +76,37 @@ TEST(BadArgumentText, CutsALongArgumentThatNamesNoFile) {
 TEST(BadArgumentText, ShowsAFileWholeInTheQuoteAndTheCommand) {
   const std::string path = "/d/" + std::string(4090, 'p') + "/a\x1b.u32";
   const std::string shown = "/d/" + std::string(4090, 'p') + "/a\\x1b.u32";
+  const std::string word =
+      "'/d/" + std::string(4090, 'p') + R"(/a'$'\x1b''.u32')";
   EXPECT_EQ(bad_argument_text(path, true),
             "unexpected argument '" + shown +
                 "': the stream is read from standard input only; run "
-                "range-estimate < '" +
-                shown + "' (see 'range-estimate --help')");
+                "range-estimate < " +
+                word + " (see 'range-estimate --help')");
 }
 
 // The command suggested works when pasted into a POSIX shell: the name is
-// one single-quoted word, a quote in it written '\'', also where the
-// quotes fall across the pieces the message is written in.
+// one single-quoted word, a quote in it written '\'' and a run of bytes
+// outside printable ASCII $'\xNN', also where the quotes fall across the
+// pieces the message is written in.
 TEST(BadArgumentText, SuggestsAShellQuotedCommand) {
   std::string many_quotes = "'";
+  std::string many_deletes = "''$'";
   for (int i = 0; i < 300; ++i) {
     many_quotes += R"('\'')";
+    many_deletes += R"(\x7f)";
   }
   many_quotes += "'";
+  many_deletes += "'";
   const std::pair<std::string, std::string> cases[] = {
       {"a b.u32", "'a b.u32'"},
       {"it's.u32", R"('it'\''s.u32')"},
       {"'", R"(''\''')"},
       {R"($(x) `y` \z)", R"('$(x) `y` \z')"},
       {std::string(300, '\''), many_quotes},
+      {"caf\xc3\xa9.u32", R"('caf'$'\xc3\xa9''.u32')"},
+      {"\x01'\n", R"(''$'\x01'''\'''$'\x0a')"},
+      {std::string(300, '\x7f'), many_deletes},
   };
   for (const auto& [name, word] : cases) {
     const std::string text = bad_argument_text(name, true);
