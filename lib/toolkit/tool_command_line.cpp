@@ -245,9 +245,12 @@ class Parse {
   // getopt_long's '?' for a name it does not know or cannot tell.
   Problem unknown_option() {
     const std::string_view given = argv_[optind - 1];
+    // The name before any '=', or all of "--=VALUE", which names none.
+    const std::size_t equals = given.find('=');
     const std::string shown =
-        optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
-                    : std::string(given.substr(0, given.find('=')));
+        optopt != 0
+            ? std::string{'-', static_cast<char>(optopt)}
+            : std::string(given.substr(0, equals == 2 ? given.size() : equals));
     const std::vector<std::string_view> names = meant(command_, shown);
     if (optopt == 0 && names.size() > 1) {
       return Problem("ambiguous option " + quote_value(shown) +

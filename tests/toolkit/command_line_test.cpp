@@ -160,6 +160,7 @@ TEST(CommandLine, RefusesWhatItCannotTake) {
            "--max-distinct"},
           {{"--bogus"}, "problem: unknown option '--bogus'"},
           {{"--bogus=1"}, "problem: unknown option '--bogus'"},
+          {{"--=1"}, "problem: unknown option '--=1'"},
           {{"-x"}, "problem: unknown option '-x'"},
           {{"--min"}, "problem: --min: the value is missing; expected N"},
           {{"--check=yes"}, "problem: --check takes no value; found 'yes'"},
