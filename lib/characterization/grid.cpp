@@ -133,14 +133,14 @@ Problem run_grid(std::vector<Cell>& cells, unsigned jobs,
     std::vector<unsigned char> buffer;
     std::vector<std::uint32_t> values;
   };
-  Team team(jobs);
+  // No more threads than streams: none is started for nothing, and the
+  // threads said to have run them did.
+  Team team(static_cast<unsigned>(
+      std::clamp<std::size_t>(work.size(), 1, std::max(jobs, 1U))));
   std::vector<Room> rooms(team.size());
   threads = 0;
-  // No more threads than streams, so that the threads said to have run
-  // them did.
   if (Problem problem = team.prepare(
-          static_cast<unsigned>(
-              std::clamp<std::size_t>(work.size(), 1, team.size())),
+          team.size(),
           [&](unsigned thread) {
             try {
               rooms[thread].buffer.resize(read_block_size);

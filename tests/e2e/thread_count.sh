@@ -3,7 +3,7 @@
 # threads by the CPUs it may run on (taskset's mask), not by the machine's:
 # on one CPU a program runs one thread but for a task that reads ahead or
 # counts while the stream is written, on two at most four, those tasks
-# included.
+# included; and range-characterize no more threads than streams.
 set -euo pipefail
 u32stream=$1
 characterize=$2
@@ -69,6 +69,9 @@ for cpus in 0 0,1; do
   check "encode --reference" "$cpus" $((one + 1)) "$work/text" "$u32stream" encode --reference 1 > /dev/null
   check encode "$cpus" "$counting" "$work/plain" "$u32stream" encode > /dev/null
 done
+# --jobs past the grid's streams (21 here) starts no thread for nothing.
+check "range-characterize --jobs 64" 0 21 /dev/null "$characterize" --max-distinct 1048576 \
+  --trials 1 --shapes dense --jobs 64 > /dev/null
 # On two CPUs the work is shared: info's team has its second thread.
 if [ "$(most_threads "$work/stream" taskset -c 0,1 "$u32stream" info)" -lt 2 ]; then
   echo "info on CPUs 0,1 ran on one thread" >&2
