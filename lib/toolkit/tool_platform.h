@@ -84,6 +84,11 @@ int hold_standard_descriptors();
 void replacement_target(const std::string& path, std::string& target,
                         bool& replaceable);
 
+// "standard output" or "standard error" when `path` names the regular file
+// that one goes to (/dev/stdout, or the file's own name), which a file
+// written whole in its place would take from it; else nullptr.
+const char* standard_stream_file(const std::string& path);
+
 // Where the last part of `path`, the file's own name, starts.
 std::size_t file_name_start(std::string_view path);
 

@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "toolkit/tool_platform.h"
 
@@ -176,6 +178,22 @@ void replacement_target(const std::string& path, std::string& target,
     }
   }
   replaceable = stat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+const char* standard_stream_file(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    return nullptr;
+  }
+  for (const auto& [fd, name] : {std::pair{STDOUT_FILENO, "standard output"},
+                                 std::pair{STDERR_FILENO, "standard error"}}) {
+    struct stat stream {};
+    if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev &&
+        stream.st_ino == file.st_ino) {
+      return name;
+    }
+  }
+  return nullptr;
 }
 
 std::size_t file_name_start(std::string_view path) {

@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/tool_platform.h"
@@ -165,6 +167,37 @@ void replacement_target(const std::string& path, std::string& target,
   struct _stat64 status {};
   replaceable =
       _stat64(path.c_str(), &status) != 0 || (status.st_mode & _S_IFREG) != 0;
+}
+
+const char* standard_stream_file(const std::string& path) {
+  // A file is known by its volume and index, as st_ino is not kept here.
+  auto identity = [](HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &info) != 0;
+  };
+  const HANDLE named = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION file{};
+  const bool known = identity(named, file);
+  if (named != INVALID_HANDLE_VALUE) {
+    (void)CloseHandle(named);
+  }
+  if (!known) {
+    return nullptr;
+  }
+  for (const auto& [fd, name] :
+       {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
+    BY_HANDLE_FILE_INFORMATION stream{};
+    if (identity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), stream) &&
+        stream.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+        stream.nFileIndexHigh == file.nFileIndexHigh &&
+        stream.nFileIndexLow == file.nFileIndexLow) {
+      return name;
+    }
+  }
+  return nullptr;
 }
 
 std::size_t file_name_start(std::string_view path) {

@@ -9,8 +9,8 @@
 #   no_gnuplot  a missing gnuplot is exit 1, naming its package (on
 #               Windows, before the work)
 #   terminal    a progress bar on a terminal's standard error, nowhere else
-#   reader_gone a reader gone before the CSV is written, or SIGTERM, keeps
-#               the old one
+#   reader_gone a reader of the table gone keeps the CSV, complete; SIGTERM
+#               during the work keeps the old one
 #   closed_streams  a closed standard output or error sends nothing into
 #               the CSV file
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
@@ -160,8 +160,9 @@ empty-stream.u32,0,,,0,0"
     ;;
 
   reader_gone)
-    # A reader gone ends the run by SIGPIPE with the CSV not yet written:
-    # the file that was there stays as it was, with nothing beside it.
+    # A reader of the table gone ends the run by SIGPIPE once the CSV is in
+    # place: the grid's results are not lost with the table, and nothing is
+    # left beside them.
     printf 'old\n' > "$work/x.csv"
     mkfifo "$work/fifo"
     exec 3<> "$work/fifo" 4> "$work/fifo" 3<&-
@@ -170,10 +171,13 @@ empty-stream.u32,0,,,0,0"
       2> "$work/err" || status=$?
     exec 4>&-
     [ "$status" = 141 ] || fail "exit status $status"
-    [ "$(cat "$work/x.csv")" = old ] || fail "the old CSV was not kept: $(head -c 200 "$work/x.csv")"
+    "${characterize[@]}" --max-distinct 1024 --trials 4 --csv "$work/whole.csv" > /dev/null
+    cmp -s "$work/x.csv" "$work/whole.csv" || fail "the CSV is not the grid's: $(head -c 200 "$work/x.csv")"
+    rm "$work/whole.csv"
     [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "files left: $(ls -A "$work")"
-    # So does SIGTERM in the middle of a grid that would run for minutes,
-    # once the temporary files are there.
+    # SIGTERM in the middle of a grid that would run for minutes, once the
+    # temporary files are there, keeps the old files.
+    printf 'old\n' > "$work/x.csv"
     "${characterize[@]}" --max-distinct 16777216 --csv "$work/x.csv" --plot "$work/x.svg" \
       > /dev/null 2> "$work/err" &
     running=$!

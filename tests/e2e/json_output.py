@@ -424,6 +424,30 @@ def check_errors(work):
         err = err.decode().replace("\r", "")
         if (status, out, err) != (expected_status, b"", expected_err):
             fail(f"{what}: exit {status}, output {out[:80]!r}, error {err!r}")
+    # An output that is the file standard output or error goes to, by its
+    # name or as /dev/stdout, would take that file from the table or the
+    # messages written there.
+    for flag, given, stream in (("--csv", "out", "output"),
+                                ("--json", "/dev/stdout", "output"),
+                                ("--csv", "err", "error")):
+        with open(os.path.join(work, "out"), "wb") as out, \
+                open(os.path.join(work, "err"), "wb") as err:
+            status = subprocess.run(
+                EMULATOR + [CHARACTERIZE, "--max-distinct", "2", flag, given],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=work,
+                timeout=120, check=False).returncode
+        written = {}
+        for name in ("out", "err"):
+            with open(os.path.join(work, name), "rb") as file:
+                written[name] = file.read()
+            os.remove(os.path.join(work, name))
+        expected = (f"range-characterize: {flag}: '{given}' is the file "
+                    f"standard {stream} goes to; expected a file of its own "
+                    "(see 'range-characterize --help')\n")
+        if (status, written["out"], written["err"].decode()) != \
+                (2, b"", expected):
+            fail(f"{flag} {given} as standard {stream}'s file: exit {status}, "
+                 f"output {written['out'][:80]!r}, error {written['err']!r}")
     if os.listdir(work):
         fail(f"files left behind: {os.listdir(work)}")
 

@@ -8,8 +8,10 @@
 # bytes; info's and range-estimate's text, written in text mode on Windows,
 # the same once its CR LF line ends are LF; exit statuses and standard
 # error alike. Then encode of text with CR LF line ends, as a Windows
-# editor saves it, on both. Wine runs with WINEDEBUG=-all in the prefix
-# WINEPREFIX names (Wine's own where unset); $WINE names the program.
+# editor saves it, on both; the null device read and written; and
+# range-characterize refusing standard output's file as an output. Wine
+# runs with WINEDEBUG=-all in the prefix WINEPREFIX names (Wine's own where
+# unset); $WINE names the program.
 set -euo pipefail
 if [ $# != 2 ]; then
   echo "usage: windows_round_trip.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR" >&2
@@ -139,6 +141,16 @@ for system in linux windows; do
   [ "$status" = 0 ] && [ ! -s "$work/null_output.err" ] ||
     fail "$system: generate into the null device: status $status, $(cat "$work/null_output.err")"
 done
+
+# range-characterize refuses an output that is standard output's file, as
+# cmd redirects it, before the table could be lost under it.
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+status=0
+"$wine" cmd /c "$(windows_path "$2/tools/range-characterize.exe") --max-distinct 2 --csv $(windows_path "$work/table.txt") > $(windows_path "$work/table.txt")" \
+  2> "$work/cmd.err" || status=$?
+grep -q "^range-characterize: --csv: '.*table.txt' is the file standard output goes to; expected a file of its own" "$work/cmd.err" &&
+  [ "$status" = 2 ] && [ ! -s "$work/table.txt" ] ||
+  fail "--csv as standard output's file under cmd: status $status, $(grep range-characterize "$work/cmd.err")"
 
 echo "windows round trip: $failures failures"
 [ "$failures" = 0 ]

@@ -162,8 +162,9 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   }
   progress.finish(true);
 
+  // The files first, so that a reader of the table gone (the run then
+  // ended by SIGPIPE) takes none of the grid's results with it.
   int status = exit_success;
-  const int write_error = write_standard_output(grid_table(options, cells));
   if (csv.is_open() && reported(csv.finish(grid_csv(cells)))) {
     status = exit_failure;
   }
@@ -192,6 +193,7 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
       status = exit_failure;
     }
   }
+  const int write_error = write_standard_output(grid_table(options, cells));
   return finish_standard_output(status, write_error);
 }
 
@@ -240,7 +242,7 @@ int run_file_mode(const std::vector<std::string>& files,
       results.push_back(std::move(result));
     }
   }
-  const int write_error = write_standard_output(file_table(results));
+  // The files first, as in the grid's mode.
   if (csv.is_open() && reported(csv.finish(file_csv(results)))) {
     status = exit_failure;
   }
@@ -251,6 +253,7 @@ int run_file_mode(const std::vector<std::string>& files,
           [&](JsonWriter& json) { write_file_json(json, results); })))) {
     status = exit_failure;
   }
+  const int write_error = write_standard_output(file_table(results));
   return finish_standard_output(status, write_error);
 }
 
@@ -332,7 +335,9 @@ Problem grid_options(const ParsedOptions& parsed, GridOptions& grid) {
 }
 
 // Two outputs under one name, however spelled, would each replace the
-// other, and an output that is a stream file to read would replace it.
+// other, an output that is a stream file to read would replace it, and one
+// that is standard output's or error's file would take it from the table
+// or the messages written there.
 Problem outputs_problem(const OutputPaths& paths,
                         const std::vector<std::string>& files) {
   const std::pair<const char*, const std::string*> outputs[] = {
@@ -340,6 +345,12 @@ Problem outputs_problem(const OutputPaths& paths,
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     if (outputs[i].second->empty()) {
       continue;
+    }
+    if (const char* stream =
+            tool_platform::standard_stream_file(*outputs[i].second)) {
+      return Problem(std::string(outputs[i].first) + ": " +
+                     quote_value(*outputs[i].second) + " is the file " +
+                     stream + " goes to; expected a file of its own");
     }
     for (const std::string& file : files) {
       if (same_file(*outputs[i].second, file)) {
