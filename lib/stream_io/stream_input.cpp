@@ -29,9 +29,13 @@ bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
   if (reading == Reading::mapped && &input_ == &standard_input_) {
     if (std::optional<MappedInput> file =
             MappedInput::standard_input(file_window_bytes)) {
-      for (std::span<const unsigned char> window = file->next();
-           !window.empty() && !decoder.done() && !decoder.stopped();
-           window = file->next()) {
+      // No window past the one the stream ends in: mapping one moves the
+      // position past bytes the trailing count would then not see.
+      while (!decoder.done() && !decoder.stopped()) {
+        const std::span<const unsigned char> window = file->next();
+        if (window.empty()) {
+          break;
+        }
         decoder.feed(window);
       }
     }

@@ -3,7 +3,8 @@
 # checks that info counts exactly the distinct values asked for, that
 # decode | encode gives back the same bytes, and that range-estimate reads
 # the stream and prints its reference. Then that decode | encode keeps any
-# reference, right or wrong, and drops only trailing bytes. A cross build's
+# reference, right or wrong, and drops only trailing bytes, which decode
+# counts whole wherever the stream ends in its windows. A cross build's
 # programs run under the command in $EMULATOR (words split at spaces), where
 # that is set.
 set -euo pipefail
@@ -85,6 +86,24 @@ if ! cmp -s "$work/stream" "$work/again"; then
   echo "decode | encode of a stream with trailing bytes is not the stream without them"
   failures=$((failures + 1))
 fi
+# Trailing bytes counted whole by every reader of a file, where the
+# stream ends inside decode's 8 MiB window, at its end (2,097,150 values
+# and the count and reference), and past it, with more than a window of
+# them after.
+for values in 1000 2097150 2097151; do
+  "${u32stream[@]}" generate --count "$values" --distinct 3 > "$work/stream"
+  for extra in 5 9437184; do
+    { cat "$work/stream"; head -c "$extra" /dev/zero; } > "$work/trailing"
+    expected="u32stream: warning: ignored $extra bytes after the reference"
+    for output in text raw; do
+      "${u32stream[@]}" decode --output "$output" < "$work/trailing" 2> "$work/err" > /dev/null
+      if [ "$(tr -d '\r' < "$work/err")" != "$expected" ]; then
+        echo "decode --output $output of $values values and $extra bytes more: $(cat "$work/err")"
+        failures=$((failures + 1))
+      fi
+    done
+  done
+done
 
 echo "round trip: $failures failures"
 [ "$failures" = 0 ]
