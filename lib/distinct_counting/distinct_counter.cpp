@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "src/stream_format.h"
 #include "toolkit/team.h"
@@ -83,12 +84,35 @@ Problem DistinctCounter::guarded(const Work& work) {
     try {
       work();
     } catch (const std::bad_alloc&) {
-      problem_ = Problem(
-          "out of memory counting distinct values: a 512 MiB bitmap, or 2 "
-          "bytes a value told of");
+      problem_ =
+          Problem("out of memory counting distinct values, for " + room_text());
     }
   }
   return problem_;
+}
+
+std::string DistinctCounter::room_text() const {
+  auto mib = [](std::uint64_t bytes) {
+    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) +
+           " MiB";
+  };
+  const std::uint64_t value_bytes = sizeof(std::uint32_t);
+  switch (room_) {
+    case Room::block:
+      return "the " + mib(block_capacity() * value_bytes) +
+             " block the values are gathered in";
+    case Room::halves:
+      return "the low 2 bytes of each of the " + std::to_string(expected_) +
+             " values the stream holds (" +
+             mib(LowHalves::bytes_for(expected_)) + ")";
+    case Room::bitmap:
+      return "the " + mib(bitmap_bytes) + " bitmap of every 32-bit value";
+    case Room::marking:
+      break;
+  }
+  return "the two " +
+         mib(std::max(marking_capacity, block_capacity()) * value_bytes) +
+         " blocks the values are grouped through";
 }
 
 Problem DistinctCounter::add(std::span<const std::uint32_t> values) {
@@ -177,12 +201,14 @@ void DistinctCounter::mark_block() {
 void DistinctCounter::prepare() {
   if (expected_ != ~std::uint64_t{0} &&
       LowHalves::bytes_for(expected_) <= bitmap_bytes) {
+    room_ = Room::halves;
     halves_ = std::make_unique<LowHalves>(expected_);
     write_pages(halves_->pages(), parts_);
   } else {
     prepare_bitmap();
   }
   const std::size_t capacity = std::max(marking_capacity, block_capacity());
+  room_ = Room::marking;
   block_.resize(capacity);
   grouped_.resize(capacity);
   prepared_ = true;
@@ -211,6 +237,7 @@ void DistinctCounter::prepare() {
 }
 
 void DistinctCounter::prepare_bitmap() {
+  room_ = Room::bitmap;
   bitmap_ = SystemPages<std::uint64_t>(bitmap_words);
   if (!bitmap_) {
     throw std::bad_alloc();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "distinct_counting/low_halves.h"
@@ -74,6 +75,9 @@ class DistinctCounter {
   // unless a problem came before; the problem, kept.
   template <typename Work>
   Problem guarded(const Work& work);
+  // What was being had when memory ran out, for the problem's text.
+  enum class Room { block, halves, bitmap, marking };
+  [[nodiscard]] std::string room_text() const;
   // What add(), add_encoded() and count() do.
   void put(std::span<const std::uint32_t> values);
   void put_encoded(const unsigned char* bytes, std::size_t count);
@@ -139,6 +143,7 @@ class DistinctCounter {
   // halves' buckets.
   std::vector<std::uint64_t> part_added_;
   Problem problem_;
+  Room room_ = Room::block;
   // The marker's state, under marker_mutex_: a block handed over and not
   // yet marked, and whether the marker is to stop.
   std::mutex marker_mutex_;

@@ -183,10 +183,8 @@ int run_info(const InfoOptions& options) {
   }
   std::uint64_t distinct_count = 0;
   if (const Problem problem = distinct.count(distinct_count)) {
-    report(
-        "out of memory for the 512 MiB bitmap that counts distinct values; "
-        "info needs about 520 MiB for a stream of more than %zu values",
-        DistinctCounter::block_capacity());
+    report("%s; info takes up to about 580 MiB, whatever the stream's length",
+           problem.text().c_str());
     return exit_failure;
   }
   Trailing trailing;
