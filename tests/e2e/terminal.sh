@@ -41,7 +41,8 @@ for writes_binary in "generate --count 1 --distinct 1" \
   status=0
   script -qec "$u32stream_line $writes_binary" /dev/null \
     < /dev/null > "$work/refused" 2>&1 || status=$?
-  if [ "$status" != 2 ] || ! grep -q 'standard output is a terminal' "$work/refused"; then
+  if [ "$status" != 2 ] || ! tr -d '\r' < "$work/refused" | grep -qx \
+       "u32stream: standard output is a terminal; redirect it to a file or a pipe for binary output (see 'u32stream ${writes_binary%% *} --help')"; then
     echo "$writes_binary, binary output to a terminal: status $status, said:"
     cat -v "$work/refused"; failed=1
   fi

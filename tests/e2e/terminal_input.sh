@@ -2,7 +2,7 @@
 # terminal_input.sh COMMAND...: runs COMMAND with a pseudo-terminal (from
 # script(1)) as its standard input and checks that it does not wait for a
 # stream there: it ends at once with exit status 2 and one line saying that
-# standard input is a terminal.
+# standard input is a terminal and pointing at --help, as usage errors do.
 set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +18,7 @@ exec 3<&-
 kill "$keeper" 2> /dev/null || true
 tr -d '\r' < "$work/terminal" > "$work/said"
 if [ "$status" != 2 ] || [ "$(wc -l < "$work/said")" != 1 ] ||
-   ! grep -q ': standard input is a terminal' "$work/said"; then
+   ! grep -q ": standard input is a terminal.*see '[a-z0-9 -]*--help')\?$" "$work/said"; then
   echo "$* on a terminal: exit status $status (expected 2), said:"
   cat -v "$work/said"
   exit 1

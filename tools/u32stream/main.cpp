@@ -22,23 +22,25 @@ constexpr std::array<std::string_view, 2> form_names = {"text", "raw"};
 constexpr std::size_t raw_form = 1;
 
 // Binary data on a terminal is noise and can upset it.
-bool refuse_terminal_output() {
+// Each is a usage error, pointing at the subcommand's --help.
+bool refuse_terminal_output(const ParsedOptions& parsed) {
   if (tool_platform::is_terminal(stdout)) {
-    report(
-        "standard output is a terminal; redirect it to a file or a pipe "
-        "for binary output");
+    usage_error(parsed.command(),
+                Problem("standard output is a terminal; redirect it to a "
+                        "file or a pipe for binary output"));
     return true;
   }
   return false;
 }
 
 // A binary stream does not come from a person typing.
-bool refuse_terminal_input(const char* subcommand) {
+bool refuse_terminal_input(const ParsedOptions& parsed,
+                           const std::string& subcommand) {
   if (estimate_platform::standard_input_is_terminal()) {
-    report(
-        "standard input is a terminal, but %s reads a binary stream; "
-        "redirect a file ('u32stream %s < FILE') or pipe one in",
-        subcommand, subcommand);
+    usage_error(parsed.command(),
+                Problem("standard input is a terminal, but " + subcommand +
+                        " reads a binary stream; redirect a file ('u32stream " +
+                        subcommand + " < FILE') or pipe one in"));
     return true;
   }
   return false;
@@ -46,8 +48,8 @@ bool refuse_terminal_input(const char* subcommand) {
 
 int encode(const ParsedOptions& parsed) {
   const bool raw = parsed.choice("--input").index == raw_form;
-  if ((raw && refuse_terminal_input("encode --input raw")) ||
-      refuse_terminal_output()) {
+  if ((raw && refuse_terminal_input(parsed, "encode --input raw")) ||
+      refuse_terminal_output(parsed)) {
     return exit_usage;
   }
   std::optional<std::uint32_t> reference;
@@ -58,11 +60,11 @@ int encode(const ParsedOptions& parsed) {
 }
 
 int decode(const ParsedOptions& parsed) {
-  if (refuse_terminal_input("decode")) {
+  if (refuse_terminal_input(parsed, "decode")) {
     return exit_usage;
   }
   if (parsed.choice("--output").index == raw_form) {
-    return refuse_terminal_output() ? exit_usage : run_decode_raw();
+    return refuse_terminal_output(parsed) ? exit_usage : run_decode_raw();
   }
   return run_decode();
 }
@@ -91,11 +93,11 @@ int generate(const ParsedOptions& parsed) {
   if (const Problem problem = generate_options(parsed, options)) {
     return usage_error(parsed.command(), problem);
   }
-  return refuse_terminal_output() ? exit_usage : run_generate(options);
+  return refuse_terminal_output(parsed) ? exit_usage : run_generate(options);
 }
 
 int info(const ParsedOptions& parsed) {
-  if (refuse_terminal_input("info")) {
+  if (refuse_terminal_input(parsed, "info")) {
     return exit_usage;
   }
   return run_info(
