@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 namespace {
 
@@ -19,55 +20,83 @@ constexpr std::uint64_t scale(std::uint32_t x, std::uint64_t range) {
 // Runs whose starts are worked out once, at most 256 KiB of them.
 constexpr std::uint32_t max_kept_runs = 1U << 16;
 
-// What is wrong with `options`, or nullptr. The messages stay whole
-// literals: built into a Problem where they stand, they were stored as
-// overlapping pieces that the package's spelling check read as misspelt.
-const char* options_fault(const GenerateOptions& options) {
-  if (options.minimum > options.maximum) {
-    return "--min is greater than --max";
-  }
-  if (options.distinct > options.count) {
-    return "--distinct is greater than --count: every distinct value must "
-           "appear at least once";
-  }
-  if (options.distinct == 0 && options.count > 0) {
-    return "--distinct is 0 but --count is not: values need at least one "
-           "distinct value";
-  }
+// What is wrong with `options`: what is expected, nullptr when nothing is
+// wrong, and what was found. The expectations stay whole literals: built
+// into a Problem where they stand, they were stored as overlapping pieces
+// that the package's spelling check read as misspelt.
+struct Fault {
+  const char* expected = nullptr;
+  std::string found;
+};
+
+Fault options_fault(const GenerateOptions& options) {
+  using std::to_string;
   const std::uint64_t width =
       std::uint64_t{options.maximum} - options.minimum + 1;
+  const std::string distinct = "--distinct " + to_string(options.distinct);
+  const std::string in_range =
+      "[--min, --max] holds " + to_string(width) + " values";
+  if (options.minimum > options.maximum) {
+    return {"--min is greater than --max",
+            "--min " + to_string(options.minimum) + " and --max " +
+                to_string(options.maximum)};
+  }
+  if (options.distinct > options.count) {
+    return {
+        "--distinct is greater than --count: every distinct value must "
+        "appear at least once",
+        distinct + " and --count " + to_string(options.count)};
+  }
+  if (options.distinct == 0 && options.count > 0) {
+    return {
+        "--distinct is 0 but --count is not: values need at least one "
+        "distinct value",
+        "--count " + to_string(options.count)};
+  }
   if (options.distinct > width) {
-    return "--distinct is greater than the number of values in [--min, "
-           "--max]";
+    return {
+        "--distinct is greater than the number of values in [--min, "
+        "--max]",
+        distinct + ", and " + in_range};
   }
   if (options.layout == Layout::outlier) {
     if (options.distinct < 2) {
-      return "--layout outlier needs --distinct of at least 2: the far value "
-             "and at least one other";
+      return {
+          "--layout outlier needs --distinct of at least 2: the far value "
+          "and at least one other",
+          distinct};
     }
     if (width < std::uint64_t{options.distinct} + 2) {
-      return "--layout outlier needs at least --distinct + 2 values in "
-             "[--min, --max], so that a gap parts the far value from the "
-             "others";
+      return {
+          "--layout outlier needs at least --distinct + 2 values in "
+          "[--min, --max], so that a gap parts the far value from the "
+          "others",
+          distinct + ", and " + in_range};
     }
   }
   if (options.layout == Layout::clusters) {
+    const std::string clusters =
+        "clusters:" + to_string(options.clusters) + " with " + distinct;
     if (options.clusters < 1 || options.clusters > options.distinct) {
-      return "--layout clusters:C needs C from 1 to --distinct";
+      return {"--layout clusters:C needs C from 1 to --distinct", clusters};
     }
     if (width < std::uint64_t{options.distinct} + options.clusters - 1) {
-      return "--layout clusters:C needs at least --distinct + C - 1 values "
-             "in [--min, --max], for a gap between each two runs";
+      return {
+          "--layout clusters:C needs at least --distinct + C - 1 values "
+          "in [--min, --max], for a gap between each two runs",
+          clusters + ", and " + in_range};
     }
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
 
 Problem generate_options_problem(const GenerateOptions& options) {
-  const char* const fault = options_fault(options);
-  return fault != nullptr ? Problem(fault) : Problem();
+  const Fault fault = options_fault(options);
+  return fault.expected != nullptr
+             ? Problem(std::string(fault.expected) + "; found " + fault.found)
+             : Problem();
 }
 
 std::string layout_name(const GenerateOptions& options) {

@@ -86,7 +86,7 @@ u32stream_case(NAME generate_clusters_too_many
 u32stream_case(NAME generate_bad_layout ARGS generate --count 1 --distinct 1 --layout clusters:two
   STATUS 2 ERROR "--layout clusters:C: 'two' is not a decimal number from 1 to --distinct \\(see")
 u32stream_case(NAME generate_distinct_above_count ARGS generate --count 2 --distinct 3
-  STATUS 2 ERROR "--distinct is greater than --count")
+  STATUS 2 ERROR "--distinct is greater than --count: .*; found --distinct 3 and --count 2 \\(see")
 u32stream_case(NAME generate_distinct_above_range ARGS generate --count 9 --distinct 3 --min 5 --max 6
   STATUS 2 ERROR "--distinct is greater than the number of values in")
 u32stream_case(NAME generate_no_distinct ARGS generate --count 9 --distinct 0

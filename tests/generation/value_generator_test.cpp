@@ -342,11 +342,16 @@ TEST(GenerateOptions, ProblemsAreNamed) {
        nullptr},
       {make_options(10, 2, 7, 8, Order::random), nullptr},
       {make_options(3, 4, 0, UINT32_MAX, Order::random),
-       "greater than --count"},
-      {make_options(3, 0, 0, UINT32_MAX, Order::random), "--distinct is 0"},
+       "greater than --count: every distinct value must appear at least "
+       "once; found --distinct 4 and --count 3"},
+      {make_options(3, 0, 0, UINT32_MAX, Order::random),
+       "--distinct is 0 but --count is not: values need at least one "
+       "distinct value; found --count 3"},
       {make_options(9, 3, 7, 8, Order::random),
-       "number of values in [--min, --max]"},
-      {make_options(1, 1, 8, 7, Order::random), "--min is greater than --max"},
+       "number of values in [--min, --max]; found --distinct 3, and [--min, "
+       "--max] holds 2 values"},
+      {make_options(1, 1, 8, 7, Order::random),
+       "--min is greater than --max; found --min 8 and --max 7"},
       {with_layout(make_options(9, 3, 0, 4, Order::random), Layout::outlier),
        nullptr},
       {with_layout(make_options(9, 1, 0, 9, Order::random), Layout::outlier),
@@ -364,7 +369,7 @@ TEST(GenerateOptions, ProblemsAreNamed) {
        "C from 1 to --distinct"},
       {with_layout(make_options(9, 3, 0, 99, Order::random), Layout::clusters,
                    4),
-       "C from 1 to --distinct"},
+       "C from 1 to --distinct; found clusters:4 with --distinct 3"},
   };
   for (const ProblemCase& row : cases) {
     const Problem problem = generate_options_problem(row.options);
