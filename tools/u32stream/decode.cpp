@@ -201,5 +201,10 @@ int run_decode() {
   // Lines end in LF on Windows too: the text is the same file everywhere,
   // and encode reads it back either way.
   tool_platform::use_binary_standard_output();
-  return run_with_start_memory("decode", [] { return decode_text(); });
+  // Into a regular file, a failure (a failed write, the input cut while it
+  // is read) cuts it back to where it was.
+  OutputFile file;
+  (void)file.take();
+  return file.settle(
+      run_with_start_memory("decode", [] { return decode_text(); }));
 }

@@ -46,6 +46,9 @@ int decode_raw() {
 }  // namespace
 
 int run_decode_raw() {
-  return run_with_start_memory("decode --output raw",
-                               [] { return decode_raw(); });
+  // As decode's text: a regular file is cut back on failure.
+  OutputFile file;
+  (void)file.take();
+  return file.settle(run_with_start_memory("decode --output raw",
+                                           [] { return decode_raw(); }));
 }

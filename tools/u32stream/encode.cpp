@@ -278,19 +278,9 @@ int stream_text(std::optional<std::uint32_t> given, OutputWriter& out,
       set_count(file, static_cast<std::uint32_t>(streaming.written)));
 }
 
-int encode_text(std::optional<std::uint32_t> reference) {
-  // Had before the values and the count take the memory.
-  OutputWriter out;
-  // With the reference given or ending the text, into a file written at
-  // its end, the values go out as they are read, in constant memory, and
-  // the count is set once they are all read; a failure cuts the file back
-  // to where it was.
-  OutputFile file;
-  if ((reference || reference_at_end()) && file.take()) {
-    return file.settle(stream_text(reference, out, file));
-  }
-  // Else the count comes first, so every value is held (4 bytes each)
-  // until the input ends; nothing is written for bad input.
+// Else the count comes first, so every value is held (4 bytes each) until
+// the input ends; nothing is written for bad input.
+int encode_held(std::optional<std::uint32_t> reference, OutputWriter& out) {
   ValueStore values;
   {
     // Gone before the stream is written: its room to parse is then had for
@@ -308,6 +298,21 @@ int encode_text(std::optional<std::uint32_t> reference) {
   tool_platform::use_binary_standard_output();
   return write_held_stream(values, reference, out,
                            "--reference or a '# reference' line");
+}
+
+int encode_text(std::optional<std::uint32_t> reference) {
+  // Had before the values and the count take the memory.
+  OutputWriter out;
+  // With the reference given or ending the text, into a file written at
+  // its end, the values go out as they are read, in constant memory, and
+  // the count is set once they are all read. Into such a file a failure
+  // cuts it back to where it was, whichever way it is written.
+  OutputFile file;
+  const bool taken = file.take();
+  if ((reference || reference_at_end()) && taken) {
+    return file.settle(stream_text(reference, out, file));
+  }
+  return file.settle(encode_held(reference, out));
 }
 
 }  // namespace

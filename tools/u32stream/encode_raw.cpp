@@ -75,9 +75,11 @@ int encode_raw(std::optional<std::uint32_t> reference) {
     }
     count = static_cast<std::uint32_t>(length / 4);
   }
+  // Into a regular file, a failure cuts it back to where it was, whichever
+  // way the values go out.
+  OutputFile file;
+  const bool taken = file.take();
   if (reference) {
-    OutputFile file;
-    const bool taken = file.take();
     if (count || taken) {
       return file.settle(stream_values(reader, count, *reference, out,
                                        taken ? &file : nullptr));
@@ -117,7 +119,7 @@ int encode_raw(std::optional<std::uint32_t> reference) {
     report("%s", problem.text().c_str());
     return exit_failure;
   }
-  return write_held_stream(values, reference, out, "--reference");
+  return file.settle(write_held_stream(values, reference, out, "--reference"));
 }
 
 }  // namespace

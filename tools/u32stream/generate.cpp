@@ -33,9 +33,7 @@ std::uint32_t values_a_part() {
 // Streams below this size are over before a progress bar would help.
 constexpr std::uint64_t progress_threshold = std::uint64_t{64} << 20;
 
-}  // namespace
-
-int run_generate(const GenerateOptions& options) {
+int generate_stream(const GenerateOptions& options) {
   tool_platform::use_binary_standard_output();
   const std::uint32_t part_values = values_a_part();
   const ValueGenerator generator(options);
@@ -98,4 +96,13 @@ int run_generate(const GenerateOptions& options) {
   // The bar's line is ended before any error is reported under it.
   progress.finish(error == 0);
   return finish_output(error);
+}
+
+}  // namespace
+
+int run_generate(const GenerateOptions& options) {
+  // Into a regular file, a failed write cuts it back to where it was.
+  OutputFile file;
+  (void)file.take();
+  return file.settle(generate_stream(options));
 }
