@@ -139,8 +139,11 @@ Problem TextParser::read_in_parts(const unsigned char* const begin,
     scan_parts(begin, end);
   } catch (const std::bad_alloc&) {
     // The parts' rooms are where the store is to hold their values: past
-    // the first block, a room not had is the store's room running out.
-    if (runs_taken_ || held_before == 0) {
+    // the first block, a room not had is the store's room running out,
+    // unless the values held take less than the block whose room it was.
+    if (runs_taken_ || held_before == 0 ||
+        held_before * sizeof(std::uint32_t) <
+            static_cast<std::uint64_t>(end - begin)) {
       throw;
     }
     throw ValueStore::Full(values_.size());

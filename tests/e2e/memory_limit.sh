@@ -132,6 +132,20 @@ head -n -1 "$work/sweep_text" > "$work/sweep_counted_text"
 grep -v '^#' "$work/sweep_text" > "$work/sweep_plain_text"
 "$u32stream" decode --output raw < "$work/sweep_stream" > "$work/sweep_raw"
 reference=$("$u32stream" info < "$work/sweep_stream" | sed -n 's/^reference: //p')
+# Whether a "holding N values (SIZE)" in $work/err, if any, gives N's 4
+# bytes each: in KiB below 1 MiB, rounded up.
+held_size_fits() {
+  local held values amount unit bytes
+  held=$(sed -n 's/.*holding \([0-9]*\) values (\([0-9]*\) \([KM]iB\)).*/\1 \2 \3/p' "$work/err")
+  [ -n "$held" ] || return 0
+  read -r values amount unit <<< "$held"
+  bytes=$((values * 4))
+  if [ "$bytes" -lt 1048576 ]; then
+    [ "$unit $amount" = "KiB $(((bytes + 1023) / 1024))" ]
+  else
+    [ "$unit $amount" = "MiB $(((bytes + 1048575) / 1048576))" ]
+  fi
+}
 # Runs case $2 under $1 KiB: ok (the whole output), clean (status 1, one
 # line, nothing out) or bad.
 outcome() {
@@ -153,9 +167,9 @@ outcome() {
        # The advice fits: a file is not told it is a pipe, and nothing is
        # told to split its input before a value was held, nor that it held
        # only the first line's value when the block's room to parse or its
-       # values ran out after it.
+       # values ran out after it, and the values held are given their size.
        { [ "$way" = pipe ] || ! grep -q 'from a pipe' "$work/err"; } &&
-       ! grep -Eq 'holding [01] values' "$work/err"; then
+       ! grep -Eq 'holding [01] values' "$work/err" && held_size_fits; then
     echo clean
   else
     echo bad

@@ -180,12 +180,13 @@ bool read_values(TextParser& parser, ValueStore& values, Streaming* streaming) {
     const auto* const full = dynamic_cast<const ValueStore::Full*>(&error);
     const ShownSize shown = shown_size(read_size);
     if (full != nullptr && streaming == nullptr) {
+      const ShownSize held = shown_size(full->wanted() * 4);
       report(
-          "out of memory holding %llu values (%llu MiB): encode holds every "
+          "out of memory holding %llu values (%llu %s): encode holds every "
           "value (4 bytes each) until the input ends; split the input into "
           "smaller streams",
-          static_cast<unsigned long long>(full->wanted()),
-          mib_rounded_up(full->wanted() * 4));
+          static_cast<unsigned long long>(full->wanted()), held.amount,
+          held.unit);
     } else if (before == 0) {
       // The first block's parsing takes room for its values, besides the
       // block itself.
