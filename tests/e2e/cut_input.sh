@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cut_input.sh U32STREAM: an input file cut shorter while decode or encode
 # reads it through its mapping ends the run with one line saying so and a
-# failing status, and a file encode was writing is left as it was.
+# failing status, and a file either was writing is left as it was.
 set -euo pipefail
 u32stream=$1
 expected="u32stream: standard input's file was cut shorter while it was read"
@@ -19,7 +19,9 @@ failed=0
 
 # name, what is done while the run is stopped (cut: its input emptied;
 # TERM: the signal sent), input file, output file, then the command's
-# arguments. The run is stopped once its input is mapped, and let go.
+# arguments. The run is stopped once its input is mapped (and, with
+# written=1, once its output file has bytes), and let go.
+written=0
 check() {
   local name=$1 action=$2 input=$3 output=$4 status=0
   shift 4
@@ -27,7 +29,8 @@ check() {
   "$u32stream" "$@" < "$work/input" > "$output" 2> "$work/err" &
   runner=$!
   local tries=0
-  until grep -q "$work/input" "/proc/$runner/maps" 2> /dev/null; do
+  until grep -q "$work/input" "/proc/$runner/maps" 2> /dev/null &&
+        { [ "$written" = 0 ] || [ -s "$output" ]; }; do
     tries=$((tries + 1))
     if [ "$tries" -gt 5000 ] || ! kill -0 "$runner" 2> /dev/null; then
       echo "$name: the input was never seen mapped" >&2
@@ -64,6 +67,10 @@ check() {
 }
 
 check "decode" cut "$work/stream.u32" /dev/null decode
+# decode into a file, stopped once it has written some of its text.
+written=1
+check "decode into a file" cut "$work/stream.u32" "$work/decoded" decode
+written=0
 # encode writes a block while it parses the next: the cut must not come
 # between a write begun and its end. A few times over, as the moment the
 # run is stopped falls anywhere.
