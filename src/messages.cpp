@@ -9,7 +9,7 @@ namespace {
 // How write_shown puts an argument: as it can be shown in single quotes on
 // a terminal (see escape_byte), or as one word for a POSIX shell, in single
 // quotes with each quote as '\'' and each run of bytes outside printable
-// ASCII as $'\xNN', as ls --quoting-style=shell-escape writes them, so that
+// ASCII as $'\xNN', in the style of ls --quoting-style=shell-escape, so that
 // the line stays one line and safe to show and the word names the file.
 enum class Shown { quoted, shell_word };
 
