@@ -1,6 +1,7 @@
 // u32stream encode: decimal numbers on standard input to a stream.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -119,8 +120,8 @@ struct ShownSize {
   unsigned long long amount;
   const char* unit;
 };
-ShownSize shown_size(std::size_t bytes) {
-  if (bytes < (std::size_t{1} << 20)) {
+ShownSize shown_size(std::uint64_t bytes) {
+  if (bytes < (std::uint64_t{1} << 20)) {
     return {(bytes + 1023ULL) >> 10, "KiB"};
   }
   return {mib_rounded_up(bytes), "MiB"};
