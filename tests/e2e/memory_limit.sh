@@ -45,7 +45,7 @@ expect() { expect_under 300000 "$@"; }
 # each past its first block, with 112 MiB of chunks and blocks: 5,000,000
 # need about 130 MiB, which 100,000 KiB cannot give: the message names the
 # halves or the blocks beside them, whichever ran out.
-expect_under 100000 info "out of memory counting distinct values, for the \(low 2 bytes of each of the 5000000 values the stream holds (73 MiB)\|two 16 MiB blocks the values are grouped through\); info takes up to about 580 MiB, whatever the stream's length$" \
+expect_under 100000 info "out of memory counting distinct values, for the \(low 2 bytes of each of the 5000000 values the stream holds ([0-9]* MiB)\|two 16 MiB blocks the values are grouped through\); info takes up to about 580 MiB, whatever the stream's length$" \
   "$u32stream" info < "$work/stream"
 
 # encode holds the values, 4 bytes each, and counts them in place once

@@ -1,9 +1,6 @@
 # End-to-end cases for u32stream; see ToolCase.cmake.
 set(three_values "03000000 05000000 07000000 05000000 02000000")
 
-# Wine takes the character device /dev/full for a terminal, which the
-# binary outputs refuse.
-set(full_is_a_terminal "Wine: /dev/full is a terminal")
 
 # encode
 u32stream_case(NAME encode ARGS encode INPUT_TEXT "5 7\n# a comment 9\n  5\n"
@@ -35,7 +32,7 @@ u32stream_case(NAME encode_count_disagrees ARGS encode INPUT_TEXT "# count 3\n5\
   ERROR "'# count 3' on line 1, but the text holds 2 values$")
 u32stream_case(NAME encode_value_after_reference ARGS encode INPUT_TEXT "5\n# reference 1\n7\n" STATUS 1
   ERROR "line 3: a value after the '# reference' line \\(line 2\\)")
-u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
+u32stream_case(NAME encode_full_output ARGS encode INPUT_TEXT "1" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
 # decode
@@ -57,7 +54,7 @@ u32stream_case(NAME decode_short_file_fails_at_the_count ARGS decode INPUT "ffff
   ERROR "input ends after 2 of 4294967295 values \\(expected at least 17179869188 bytes, found 12\\)$")
 u32stream_case(NAME decode_short_file_inside_reference ARGS decode INPUT "01000000 05000000 0700" STATUS 1
   ERROR "input ends after 2 of the 4 bytes of the reference")
-u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
+u32stream_case(NAME decode_full_output ARGS decode INPUT "${three_values}" STDOUT full STATUS 1
   ERROR "cannot write standard output: No space left on device")
 
 # generate: the bytes are fixed by the arguments, on every machine.
@@ -141,7 +138,7 @@ foreach(way IN ITEMS file pipe)
   u32stream_case(NAME encode_raw_one_byte_${way} ARGS encode --input raw ${pipe} INPUT "05" STATUS 1
     ERROR "raw input is 1 byte, not a whole number of 4-byte values \\(1 byte left over\\)$")
   u32stream_case(NAME encode_raw_full_output_${way} ARGS encode --input raw --reference 1 ${pipe}
-    INPUT "05000000" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
+    INPUT "05000000" STDOUT full STATUS 1
     ERROR "cannot write standard output: No space left on device")
 
   u32stream_case(NAME decode_raw_${way} ARGS decode --output raw ${pipe}
@@ -156,7 +153,7 @@ foreach(way IN ITEMS file pipe)
     INPUT "03000000 05000000 07000000 05000000" STATUS 1
     ERROR "input ends before the reference, after all 3 values")
   u32stream_case(NAME decode_raw_full_output_${way} ARGS decode --output raw ${pipe}
-    INPUT "${three_values}" STDOUT full STATUS 1 NOT_ON_WINDOWS "${full_is_a_terminal}"
+    INPUT "${three_values}" STDOUT full STATUS 1
     ERROR "cannot write standard output: No space left on device")
 
   u32stream_case(NAME info_check_right_${way} ARGS info --check ${pipe} INPUT "${three_values}"
