@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "src/platform.h"
 #include "toolkit/report.h"
 #include "toolkit/standard_descriptors.h"
 #include "toolkit/tool_command_line.h"
@@ -36,7 +35,7 @@ bool refuse_terminal_output(const ParsedOptions& parsed) {
 // A binary stream does not come from a person typing.
 bool refuse_terminal_input(const ParsedOptions& parsed,
                            const std::string& subcommand) {
-  if (estimate_platform::standard_input_is_terminal()) {
+  if (tool_platform::is_terminal(stdin)) {
     usage_error(parsed.command(),
                 Problem("standard input is a terminal, but " + subcommand +
                         " reads a binary stream; redirect a file ('u32stream " +
