@@ -46,8 +46,7 @@ int write_shown(TextSink& sink, std::string_view argument, std::size_t limit,
       size += escape_byte(byte, true, chunk + size);
       continue;
     }
-    const bool printable = byte >= 0x20 && byte < 0x7f;
-    if (printable == escaped) {
+    if (is_printable_ascii(byte) == escaped) {
       put(escaped ? "''" : "'$'");
       escaped = !escaped;
     }

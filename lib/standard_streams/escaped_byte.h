@@ -6,6 +6,11 @@
 // The digits of every escape that shows a byte in hex.
 inline constexpr char hex_digits[] = "0123456789abcdef";
 
+// Whether a byte of outside text is printable ASCII, shown as itself.
+inline constexpr bool is_printable_ascii(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7f;
+}
+
 // How one byte of outside text (an argument, a token) is shown on a
 // terminal: itself when it is printable ASCII, else \xNN, so that no control
 // byte reaches the terminal and a NUL ends nothing. With `quoting`, the
@@ -14,7 +19,7 @@ inline constexpr char hex_digits[] = "0123456789abcdef";
 // returns how many; it allocates nothing, for range-estimate's sake.
 inline std::size_t escape_byte(unsigned char byte, bool quoting, char* out) {
   const bool special = byte == '\\' || byte == '\'';
-  if (byte >= 0x20 && byte < 0x7f && !(quoting && special)) {
+  if (is_printable_ascii(byte) && !(quoting && special)) {
     out[0] = static_cast<char>(byte);
     return 1;
   }
