@@ -9,8 +9,8 @@
 # cat, the reader's), as markdown tables
 # in the form docs/performance.md uses, with the targets of every CPU and
 # of --cpus. bench/parallel_yardstick's fixed jobs (arithmetic; fresh
-# pages written) show what the machine itself adds to CPU time on more
-# CPUs, beside the CPU-time targets.
+# pages written; the text read through a mapping) show what the machine
+# itself adds to CPU time on more CPUs, beside the CPU-time targets.
 #
 #   bench/u32stream.sh [--build DIR] [--values N] [--info-values N]
 #                      [--info-distinct N] [--runs R] [--cpus LIST]
@@ -125,11 +125,12 @@ declare -A commands=(
   [generate]="$u32stream generate --count $values --distinct $((values / 2))"
   [yardstick_compute]="$yardstick compute"
   [yardstick_pages]="$yardstick pages"
+  [yardstick_read]="$yardstick read < $unreferenced"
 )
 order=(wc_text encode_reference encode_pipe_reference encode_counting encode_reference_file
        encode_counting_file encode_decoded_file wc_plain encode_plain_reference
        encode_plain_counting wc_decoded decode decode_pipe decode_to_pipe
-       bitmap_counter info generate yardstick_compute yardstick_pages)
+       bitmap_counter info generate yardstick_compute yardstick_pages yardstick_read)
 if [ "$large" -gt 0 ]; then
   commands[wc_large]="wc -l < $large_plain"
   commands[encode_large_reference]="$u32stream encode --reference 1 < $large_plain"
@@ -264,7 +265,7 @@ for s in 0 1 2; do
   done
   # What the machine adds to a fixed job's CPU time on these CPUs: the
   # floor under the ratios above on this run.
-  for name in yardstick_compute yardstick_pages; do
+  for name in yardstick_compute yardstick_pages yardstick_read; do
     echo "| CPU of $name / the same on one CPU (the machine's own) | $(ratio "${C[$s,$name]}" "${C[2,$name]}") | |"
   done
   echo "| CPU of info / CPU of the one-thread bitmap counter | $(ratio "${C[$s,info]}" "${C[$s,bitmap_counter]}") | $counter_cpu |"
