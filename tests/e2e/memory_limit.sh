@@ -243,5 +243,17 @@ if [ -n "$characterize" ]; then
       failed=1
     fi
   done
+  # A grid whose list of streams does not fit (19 million streams) says so
+  # in the program's words; `timeout` ends a run that got the room after
+  # all, which would take days.
+  status=0
+  ( ulimit -v 100000; timeout 60 "$characterize" --max-distinct 16777216 --trials 65536 ) \
+    > "$work/out" 2> "$work/err" || status=$?
+  if [ "$status" != 1 ] || [ -s "$work/out" ] || [ "$(wc -l < "$work/err")" != 1 ] ||
+     ! grep -q "^range-characterize: out of memory for the list of the grid's streams; give fewer --trials" "$work/err"; then
+    echo "range-characterize's large grid under 100000 KiB: status $status, $(wc -c < "$work/out") bytes out, said:"
+    cat "$work/err"
+    failed=1
+  fi
 fi
 exit "$failed"

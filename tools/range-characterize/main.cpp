@@ -144,16 +144,28 @@ int run_grid_mode(const GridOptions& options, unsigned jobs,
   if (plot.is_open() && reported(find_gnuplot())) {
     return exit_failure;
   }
-  std::vector<Cell> cells = plan_grid(options);
-  Progress progress(grid_bytes(cells), tool_platform::is_terminal(stderr));
+  std::vector<Cell> cells;
   Problem grid_problem;
   unsigned threads = 0;
+  // A grid too large for the memory fails on its list of streams (their
+  // settings, then a result and a place in the work for each).
+  try {
+    cells = plan_grid(options);
+  } catch (const std::bad_alloc&) {
+    report(
+        "out of memory for the list of the grid's streams; give fewer "
+        "--trials or a smaller --max-distinct");
+    return exit_failure;
+  }
+  Progress progress(grid_bytes(cells), tool_platform::is_terminal(stderr));
   try {
     grid_problem = run_grid(
         cells, jobs, [&](std::uint64_t done) { progress.update(done); },
         threads);
   } catch (const std::bad_alloc&) {
-    grid_problem = Problem("out of memory for a stream of the grid's");
+    grid_problem = Problem(
+        "out of memory for the grid's results, its list of work, or a "
+        "stream's own; give fewer --trials or a smaller --max-distinct");
   }
   if (grid_problem) {
     progress.finish(false);
