@@ -309,6 +309,7 @@ Problem TextParser::read_in_order(const unsigned char* begin,
           number_digits_ = 0;
           after_number_ = false;
           value_ = 0;
+          length_ = 0;
           continue;
         }
         break;
@@ -425,6 +426,7 @@ void TextParser::directive_byte(unsigned char c) {
     if (kind == digit && !after_number_) {
       value_ = add_digit(value_, c);
       ++number_digits_;
+      add_to_token(c);  // its digits, for a message
       return;
     }
     if (kind == blank && c != '\v' && c != '\f' && number_digits_ > 0) {
@@ -445,7 +447,8 @@ Problem TextParser::end_directive() {
   if (value_ > u32_max) {
     const char* name = keyword == count_keyword ? "'# count'" : "'# reference'";
     return Problem(at_line(line_) + name +
-                   " takes a number from 0 to 4294967295");
+                   " takes a number from 0 to 4294967295; found " +
+                   quoted_token());
   }
   const auto value = static_cast<std::uint32_t>(value_);
   if (keyword == count_keyword) {

@@ -141,7 +141,8 @@ class TextParser {
 
   // The token being read: its value (past 4294967295 it stays just above),
   // its length and its first bytes for a message. It holds digits only, but
-  // for a minus sign first: any other byte ends the text.
+  // for a minus sign first: any other byte ends the text. A '# count' or
+  // '# reference' line keeps its number here too.
   std::uint64_t value_ = 0;
   std::size_t length_ = 0;
   char head_[41] = {};

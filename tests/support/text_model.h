@@ -61,10 +61,10 @@ inline std::string quoted(std::string_view token) {
   return shown;
 }
 
-// The number of a line that is exactly `keyword`, digits, then only
+// The digits of a line that is exactly `keyword`, digits, then only
 // spaces, tabs and carriage returns; nothing if the line is not one.
-inline std::optional<std::uint64_t> directive(std::string_view line,
-                                              std::string_view keyword) {
+inline std::optional<std::string_view> directive(std::string_view line,
+                                                 std::string_view keyword) {
   if (!line.starts_with(keyword)) {
     return std::nullopt;
   }
@@ -81,7 +81,7 @@ inline std::optional<std::uint64_t> directive(std::string_view line,
       return std::nullopt;
     }
   }
-  return number(rest.substr(0, digits));
+  return rest.substr(0, digits);
 }
 
 inline Reading read(std::string_view text) {
@@ -106,12 +106,15 @@ inline Reading read(std::string_view text) {
     const std::uint64_t at = line_number + 1;
 
     if (line.starts_with('#')) {
-      const std::optional<std::uint64_t> counted = directive(line, "# count ");
-      const std::optional<std::uint64_t> referenced =
+      const std::optional<std::string_view> counted =
+          directive(line, "# count ");
+      const std::optional<std::string_view> referenced =
           directive(line, "# reference ");
       if (counted) {
-        if (*counted > largest) {
-          return fail(at, "'# count' takes a number from 0 to 4294967295");
+        if (number(*counted) > largest) {
+          return fail(at,
+                      "'# count' takes a number from 0 to 4294967295; found " +
+                          quoted(*counted));
         }
         if (has_count) {
           return fail(at, "a second '# count' line (the first is on line " +
@@ -128,17 +131,20 @@ inline Reading read(std::string_view text) {
                       "before the values");
         }
         has_count = true;
-        count = *counted;
+        count = number(*counted);
         count_line = at;
       } else if (referenced) {
-        if (*referenced > largest) {
-          return fail(at, "'# reference' takes a number from 0 to 4294967295");
+        if (number(*referenced) > largest) {
+          return fail(at,
+                      "'# reference' takes a number from 0 to 4294967295; "
+                      "found " +
+                          quoted(*referenced));
         }
         if (reading.reference) {
           return fail(at, "a second '# reference' line (the first is on line " +
                               std::to_string(reference_line) + ")");
         }
-        reading.reference = static_cast<std::uint32_t>(*referenced);
+        reading.reference = static_cast<std::uint32_t>(number(*referenced));
         reference_line = at;
       }
       continue;  // the rest are comments

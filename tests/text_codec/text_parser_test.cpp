@@ -222,7 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "# count 4294967296\n",
                  {},
                  {},
-                 "line 1: '# count' takes a number from 0 to 4294967295"},
+                 "line 1: '# count' takes a number from 0 to 4294967295; "
+                 "found '4294967296'"},
+        // The number is shown as a value token is: its first 40 bytes.
+        TextCase{"reference_too_long",
+                 "1\n# reference 123456789012345678901234567890123456789012345 "
+                 "\n",
+                 {},
+                 {},
+                 "line 2: '# reference' takes a number from 0 to 4294967295; "
+                 "found '1234567890123456789012345678901234567890'..."},
         TextCase{"negative",
                  "5\n7 -7\n",
                  {},
