@@ -4,12 +4,49 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "src/stream_format.h"
 #include "standard_streams/exit_status.h"
 #include "stream_io/mapped_input.h"
 #include "toolkit/report.h"
 #include "toolkit/tool_platform.h"
+
+namespace {
+
+// A file read no further than its length at the start, once its count
+// says the stream fits in that length: what is written to it since is not
+// the stream's, such as decode's own output appended to it (decode < f >>
+// f), which would otherwise be read as bytes after the reference. A pipe,
+// and a file whose length says less than its stream (one in /proc says 0),
+// are read to their end.
+class UpToLength final : public ByteSource {
+ public:
+  UpToLength(ByteSource& input, const StreamDecoder& decoder, long long length)
+      : input_(input), decoder_(decoder), length_(length) {}
+
+  ReadResult read(std::span<unsigned char> into) override {
+    const StreamPosition position = decoder_.position();
+    if (length_ <= 0 || position.field == StreamPosition::Field::value_count ||
+        static_cast<std::uint64_t>(length_) <
+            stream_format::minimum_size(position.value_count)) {
+      return input_.read(into);
+    }
+    const auto length = static_cast<std::uint64_t>(length_);
+    if (position.bytes_read >= length) {
+      return {0, 0};
+    }
+    return input_.read(into.first(static_cast<std::size_t>(
+        std::min<std::uint64_t>(into.size(), length - position.bytes_read))));
+  }
+
+ private:
+  ByteSource& input_;
+  const StreamDecoder& decoder_;
+  long long length_;
+};
+
+}  // namespace
 
 StreamInput::StreamInput() : input_(standard_input_), buffer_(block_bytes) {
   estimate_platform::prepare_standard_input();
@@ -41,7 +78,8 @@ bool StreamInput::read(StreamDecoder& decoder, Reading reading) {
     }
   }
   // What the file has past its windows, or all of a pipe.
-  return check_read(read_stream(input_, buffer_, decoder), decoder);
+  UpToLength file(input_, decoder, available_);
+  return check_read(read_stream(file, buffer_, decoder), decoder);
 }
 
 bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {
@@ -68,7 +106,8 @@ bool StreamInput::check_read(int error, const StreamDecoder& decoder) const {
 }
 
 bool StreamInput::read_rest(StreamDecoder& decoder) {
-  if (const int error = read_trailing_bytes(input_, buffer_, decoder);
+  UpToLength file(input_, decoder, available_);
+  if (const int error = read_trailing_bytes(file, buffer_, decoder);
       error != 0) {
     report_read_failure(error, decoder.position());
     return false;

@@ -104,6 +104,24 @@ for values in 1000 2097150 2097151; do
     done
   done
 done
+# decode appending to its own input file reads the file only as long as
+# it was: its own output, written before the stream is read whole, is not
+# bytes after the reference.
+"${u32stream[@]}" generate --count 2000000 --distinct 10 > "$work/stream"
+for extra in 0 3; do
+  expected=""
+  [ "$extra" = 0 ] || expected="u32stream: warning: ignored $extra bytes after the reference"
+  for output in text raw; do
+    { cat "$work/stream"; head -c "$extra" /dev/zero; } > "$work/own"
+    "${u32stream[@]}" decode --output "$output" < "$work/own" > "$work/decoded" 2> /dev/null
+    cat "$work/own" "$work/decoded" > "$work/expected"
+    "${u32stream[@]}" decode --output "$output" < "$work/own" >> "$work/own" 2> "$work/err"
+    if [ "$(tr -d '\r' < "$work/err")" != "$expected" ] || ! cmp -s "$work/expected" "$work/own"; then
+      echo "decode --output $output < f >> f with $extra bytes more: said '$(cat "$work/err")'"
+      failures=$((failures + 1))
+    fi
+  done
+done
 
 echo "round trip: $failures failures"
 [ "$failures" = 0 ]

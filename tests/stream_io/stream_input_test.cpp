@@ -34,6 +34,37 @@ TEST(StreamInput, ReadsTheStreamAndCountsWhatTrailsIt) {
   EXPECT_EQ(decoder.trailing_bytes(), 2U);
 }
 
+// A file written to while it is read, as decode appending to its own
+// input does, is read only as far as it was long at the start, once its
+// count says the stream fits there; a length that says less than the
+// stream is not believed, and a pipe is read to its end.
+TEST(StreamInput, AFileIsReadNoFurtherThanItsLengthWhenTheStreamFits) {
+  const std::vector<std::uint32_t> values(1000, 7);
+  Bytes bytes = make_stream(values, 1);
+  const auto stream_bytes = static_cast<long long>(bytes.size());
+  bytes.insert(bytes.end(), 5000, 0);  // written since the length was taken
+  const struct {
+    long long available;
+    std::uint64_t trailing;
+  } cases[] = {
+      {stream_bytes, 0},
+      {stream_bytes + 3, 3},
+      {stream_bytes - 1, 5000},  // less than the stream: read to the end
+      {-1, 5000},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << row.available);
+    ChunkedSource source(bytes, {1024});
+    StreamInput input(source, row.available);
+    KeepingSink sink;
+    StreamDecoder decoder(sink);
+    ASSERT_TRUE(input.read(decoder));
+    ASSERT_TRUE(input.read_rest(decoder));
+    EXPECT_EQ(sink.values, values);
+    EXPECT_EQ(decoder.trailing_bytes(), row.trailing);
+  }
+}
+
 struct LengthCase {
   long long available;  // -1: a pipe, whose length is not known
   std::uint32_t value_count;
