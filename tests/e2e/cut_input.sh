@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cut_input.sh U32STREAM: an input file cut shorter while decode or encode
-# reads it through its mapping ends the run with one line saying so and a
-# failing status, and a file either was writing is left as it was.
+# reads it, through its mapping or (a raw array) read in turn, ends the run
+# with one line saying so and a failing status, and a file either was
+# writing is left as it was.
 set -euo pipefail
 u32stream=$1
 expected="u32stream: standard input's file was cut shorter while it was read"
@@ -78,5 +79,30 @@ for round in 1 2 3; do
   check "encode into a file, round $round" cut "$work/text.txt" "$work/encoded" encode
   check "encode into a file ended by a signal, round $round" TERM "$work/text.txt" \
     "$work/encoded" encode
+done
+
+# A raw array read (not mapped) into a file, cut shorter once some of its
+# stream is written: one line says so, and the file is cut back.
+"$u32stream" decode --output raw < "$work/stream.u32" > "$work/raw"
+for round in 1 2 3; do
+  cp "$work/raw" "$work/input"
+  "$u32stream" encode --input raw --reference 1 < "$work/input" > "$work/encoded" 2> "$work/err" &
+  runner=$!
+  until [ "$(stat -c %s "$work/encoded")" -gt 8 ] || ! kill -0 "$runner" 2> /dev/null; do :; done
+  kill -STOP "$runner" 2> /dev/null || true
+  : > "$work/input"
+  kill -CONT "$runner" 2> /dev/null || true
+  status=0
+  wait "$runner" || status=$?
+  runner=""
+  if [ "$status" = 0 ] && [ ! -s "$work/err" ]; then
+    continue  # done before it was stopped: nothing was cut
+  fi
+  if [ "$status" != 1 ] || [ -s "$work/encoded" ] ||
+     ! grep -q "^u32stream: raw input was cut shorter while it was read: its length was 20000000 values, but [0-9]* were read$" "$work/err"; then
+    echo "raw encode cut shorter, round $round: status $status, $(wc -c < "$work/encoded") bytes left, said:" >&2
+    cat "$work/err" >&2
+    failed=1
+  fi
 done
 exit "$failed"

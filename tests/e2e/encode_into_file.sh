@@ -71,6 +71,18 @@ if ! cmp -s "$work/file" "$work/piped"; then
   echo "raw from a pipe into a file: not the stream from the file"
   failed=1
 fi
+# A raw array's stream appended to the array's own file (< f >> f) is of
+# the array as long as it was: the stream's own bytes are not read as more
+# values.
+cp "$work/raw" "$work/own"
+"${u32stream[@]}" encode --input raw --reference 12 < "$work/raw" > "$work/raw_stream"
+status=0
+"${u32stream[@]}" encode --input raw --reference 12 < "$work/own" >> "$work/own" 2> "$work/err" || status=$?
+if [ "$status" != 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/own" <(cat "$work/raw" "$work/raw_stream"); then
+  echo "raw onto its own end: status $status, $(wc -c < "$work/own") bytes, said:"
+  cat "$work/err"
+  failed=1
+fi
 # An appending file is written as a pipe is: whole at the end.
 printf 'HEAD' > "$work/appended"
 "${u32stream[@]}" encode --reference 12 < "$work/counted" >> "$work/appended"

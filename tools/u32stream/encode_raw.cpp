@@ -1,5 +1,7 @@
 // u32stream encode --input raw: a raw array of values on standard input to
 // a stream.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -20,10 +22,12 @@
 namespace {
 
 // A file's length gives the count before any value is read, so with the
-// reference given its values go straight through, in constant memory.
+// reference given its values go straight through, in constant memory, and
+// no further than that count: what is written to the file since is not
+// the array's, such as this stream appended to it (< f >> f).
 // Into a file written at its end they go straight through from a pipe too,
-// the count set once the input ends (`count` empty). Only a file that
-// changes while it is read can leave part of a stream written, and only
+// the count set once the input ends (`count` empty). Only a file cut
+// shorter while it is read can leave part of a stream written, and only
 // where the output is not such a file, which is cut back on failure.
 int stream_values(RawValueReader& reader, std::optional<std::uint32_t> count,
                   std::uint32_t reference, OutputWriter& out,
@@ -32,11 +36,13 @@ int stream_values(RawValueReader& reader, std::optional<std::uint32_t> count,
   std::uint64_t read = 0;
   std::span<const std::uint32_t> values;
   Problem problem;
-  while (!(problem = reader.next(values)) && !values.empty() && !out.failed()) {
-    read += values.size();
-    if (count && read > *count) {
-      break;
+  while ((!count || read < *count) && !(problem = reader.next(values)) &&
+         !values.empty() && !out.failed()) {
+    if (count) {
+      values = values.first(static_cast<std::size_t>(
+          std::min<std::uint64_t>(values.size(), *count - read)));
     }
+    read += values.size();
     write_fields(out, values);
   }
   if (problem) {
@@ -45,10 +51,10 @@ int stream_values(RawValueReader& reader, std::optional<std::uint32_t> count,
   }
   if (count && read != *count && !out.failed()) {
     report(
-        "raw input changed while it was read: its length was %llu values, "
-        "but %s%llu were read",
-        static_cast<unsigned long long>(*count), read > *count ? "over " : "",
-        static_cast<unsigned long long>(read > *count ? *count : read));
+        "raw input was cut shorter while it was read: its length was %llu "
+        "values, but %llu were read",
+        static_cast<unsigned long long>(*count),
+        static_cast<unsigned long long>(read));
     return exit_failure;
   }
   write_field(out, reference);
