@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/quote_value.h"
@@ -55,18 +58,37 @@ void release_for_signals(std::size_t slot) {
   }
 }
 
+// Eight hex digits no run can foresee: the clock's count, and how many
+// names were made before, mixed (splitmix64's finish).
+std::string unforeseen_digits() {
+  static std::atomic<std::uint64_t> made{0};
+  std::uint64_t x =
+      static_cast<std::uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count()) +
+      0x9e3779b97f4a7c15ULL * ++made;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x",
+                static_cast<unsigned>(x & 0xffffffffU));
+  return digits;
+}
+
 // The temporary file's name beside `target`, hidden where a leading dot
-// hides files: ".NAME.tmp", then ".NAME.tmp1" and on when one is taken.
-// NAME is cut so that the whole stays within the usual 255-byte limit.
-std::string temporary_name(const std::string& target, unsigned attempt) {
-  constexpr std::size_t longest_name = 240;
+// hides files: ".NAME.XXXXXXXX.tmp", its digits drawn anew for each
+// attempt. Digits no one can foresee keep it from being the name of
+// another file the same run writes (--csv .x.svg.tmp beside --plot x.svg
+// had the CSV put in place over the picture's temporary file). NAME is cut
+// so that the whole stays within the usual 255-byte limit.
+std::string temporary_name(const std::string& target) {
+  constexpr std::size_t longest_name = 230;
   const std::size_t start = tool_platform::file_name_start(target);
   std::string name = target.substr(0, start) + ".";
   name.append(target, start, longest_name);
+  name += '.';
+  name += unforeseen_digits();
   name += ".tmp";
-  if (attempt > 0) {
-    name += std::to_string(attempt);
-  }
   return name;
 }
 
@@ -88,7 +110,7 @@ Problem ReplacedFile::open(const std::string& path) {
   // A signal between making the file and publishing it would leave it.
   tool_platform::hold_ending_signals();
   for (unsigned attempt = 0; attempt < attempts && error == EEXIST; ++attempt) {
-    temporary_ = temporary_name(target_, attempt);
+    temporary_ = temporary_name(target_);
     error = tool_platform::create_new_file(temporary_.c_str(), target_.c_str(),
                                            fd_);
   }

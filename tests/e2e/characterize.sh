@@ -13,6 +13,8 @@
 #               during the work keeps the old one
 #   closed_streams  a closed standard output or error sends nothing into
 #               the CSV file
+#   temporary_names  an output named like another's temporary file keeps
+#               its own bytes
 #   gnuplot_hang  a gnuplot that never finishes is stopped and reported
 #   fake_gnuplot  Windows: pictures from, and a failing and a hanging,
 #               gnuplot.exe stand-in (fake_gnuplot_windows.cpp) on the PATH
@@ -181,17 +183,31 @@ empty-stream.u32,0,,,0,0"
     "${characterize[@]}" --max-distinct 16777216 --csv "$work/x.csv" --plot "$work/x.svg" \
       > /dev/null 2> "$work/err" &
     running=$!
+    # Hidden, beside each: .x.svg.XXXXXXXX.tmp.
+    temporary() { ls -A "$work" | grep -q "^\\.x\\.$1\\.[0-9a-f]\\{8\\}\\.tmp\$"; }
     for _ in $(seq 200); do
-      [ -e "$work/.x.svg.tmp" ] && break
+      temporary svg && break
       sleep 0.05
     done
-    [ -e "$work/.x.csv.tmp" ] && [ -e "$work/.x.svg.tmp" ] || fail "no temporary files: $(ls -A "$work")"
+    temporary csv && temporary svg || fail "no temporary files: $(ls -A "$work")"
     kill -TERM "$running"
     status=0
     wait "$running" || status=$?
     [ "$status" = 143 ] || fail "SIGTERM: exit status $status"
     [ "$(cat "$work/x.csv")" = old ] || fail "SIGTERM: the old CSV was not kept"
     [ "$(ls -A "$work" | paste -sd' ')" = "err fifo x.csv" ] || fail "SIGTERM: files left: $(ls -A "$work")"
+    ;;
+
+  temporary_names)
+    # An output named as another's temporary file once was (.NAME.tmp)
+    # gets its own bytes, and the other its own.
+    (cd "$work" && "${characterize[@]}" --max-distinct 4 --trials 2 --csv .a.json.tmp \
+      --json a.json > /dev/null) || fail "exit status $?"
+    [ "$(head -n 1 "$work/.a.json.tmp")" = \
+      "shape,layout,distinct,count,low,high,seed,minimum,maximum,estimate,reference" ] ||
+      fail "the CSV holds: $(head -c 100 "$work/.a.json.tmp")"
+    [ "$(head -c 1 "$work/a.json")" = "{" ] || fail "the JSON holds: $(head -c 100 "$work/a.json")"
+    [ "$(ls -A "$work" | paste -sd' ')" = ".a.json.tmp a.json" ] || fail "files: $(ls -A "$work")"
     ;;
 
   closed_streams)

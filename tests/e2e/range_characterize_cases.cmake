@@ -94,7 +94,8 @@ range_characterize_case(NAME plot_unwritable
   ARGS --max-distinct 16777216 --trials 65536 --plot /nonexistent/p.svg
   STATUS 1 ERROR "cannot write '/nonexistent/p.svg': No such file or directory")
 
-set(checks rebuild jobs files plot terminal reader_gone gnuplot_hang unwritable)
+set(checks rebuild jobs files plot terminal reader_gone gnuplot_hang unwritable
+           temporary_names)
 # Under qemu-user a program that cannot be started is seen as one that
 # exited with status 127, not as a failed start, so this check is native;
 # and the emulator's own files may take a closed standard descriptor.
