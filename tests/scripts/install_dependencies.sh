@@ -8,6 +8,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fake=$work/bin
 mkdir -p "$fake" "$work/bare"
+# The script runs with these alone on its PATH, so that the system's own
+# sudo and apt-get, where it has them, are never found: with the stand-ins
+# before them, or without them.
 for tool in id env sed cat; do ln -s "$(command -v $tool)" "$work/bare/$tool"; done
 
 cat > "$fake/dpkg-query" <<'STANDIN'
@@ -59,23 +62,23 @@ check "all holds every group" grep -qx clang-tidy <<< "$all"
 check "all holds the cross compilers" grep -qx g++-aarch64-linux-gnu <<< "$all"
 check "build is part of all" bash -c '[ -z "$(comm -23 <(sort <<< "$1") <(sort <<< "$2"))" ]' _ "$build" "$all"
 
-run "$fake:$PATH" 0 "$(echo $build)"
+run "$fake:$work/bare" 0 "$(echo $build)"
 check "all installed: exit 0" test "$status" = 0
 check "all installed: nothing run" test ! -e "$work/calls"
 
-run "$fake:$PATH" 0 "$(echo $build | sed 's/ valgrind / /')"
+run "$fake:$work/bare" 0 "$(echo $build | sed 's/ valgrind / /')"
 check "root: exit 0" test "$status" = 0
 check "root: says what it installs" said "installing valgrind"
 check "root: installs only what is missing" called "apt-get install -y -q --no-remove valgrind"
 check "root: no sudo" not called sudo
 
-run "$fake:$PATH" 1000 ""
+run "$fake:$work/bare" 1000 ""
 check "user with sudo: exit 0" test "$status" = 0
 check "user with sudo: through sudo" called sudo
 check "user with sudo: installs the group" called "apt-get install -y -q --no-remove $(echo $build)"
 
 rm "$fake/sudo"
-run "$fake:$PATH" 1000 ""
+run "$fake:$work/bare" 1000 ""
 check "user without sudo: exit 1" test "$status" = 1
 check "user without sudo: prints the command" said "apt-get install -y --no-remove $(echo $build)"
 check "user without sudo: installs nothing" test ! -e "$work/calls"
@@ -84,7 +87,7 @@ run "$work/bare" 0 ""
 check "no apt-get: exit 1" test "$status" = 1
 check "no apt-get: names the packages" said "$(echo $build)"
 
-run "$fake:$PATH" 0 "" nonsense
+run "$fake:$work/bare" 0 "" nonsense
 check "unknown group: exit 2" test "$status" = 2
 check "unknown group: named" said "unknown group 'nonsense'"
 exit "$failed"
