@@ -28,7 +28,8 @@ cmp -s <(sed -n '/^Permission/,$p' LICENSE) \
   fail "packaging/copyright's license text is not LICENSE's"
 
 rm -rf "$build/packages"
-cpack --preset release > /dev/null
+# The release package preset's generators, for whichever build was given.
+(cd "$build" && cpack -G "DEB;TGZ" > /dev/null)
 deb=$(ls "$build"/packages/*.deb)
 version=$("$build/src/range-estimate" --version)
 version=${version#range-estimate }
@@ -50,7 +51,8 @@ for file in ./usr/bin/range-estimate ./usr/bin/u32stream ./usr/bin/range-charact
             ./usr/share/doc/range-estimate/copyright ./usr/share/doc/range-estimate/changelog.gz \
             ./usr/share/bash-completion/completions/u32stream \
             ./usr/share/bash-completion/completions/range-characterize \
-            ./usr/share/doc/range-estimate/README.md; do
+            ./usr/share/doc/range-estimate/README.md \
+            ./usr/share/lintian/overrides/range-estimate; do
   grep -qxF "$file" <<< "$listing" || fail "$file is not in the .deb"
 done
 # Debian's copyright file is the .deb's one licence file; the .tar.gz keeps LICENSE.
@@ -80,6 +82,13 @@ output=$("$root/usr/bin/range-estimate" < examples/three-values.u32)
 archive=$(tar -tzf "$build"/packages/*.tar.gz)
 grep -q '/bin/range-estimate$' <<< "$archive" || fail "the .tar.gz holds no bin/range-estimate"
 grep -q '/share/doc/range-estimate/LICENSE$' <<< "$archive" || fail "the .tar.gz holds no LICENSE"
+# Lintian's overrides are the .deb's alone: not in the .tar.gz, nor put by
+# a plain install anywhere.
+! grep -q '/share/lintian' <<< "$archive" || fail "the .tar.gz holds lintian's overrides"
+installed=$(mktemp -d)
+cmake --install "$build" --prefix "$installed" > /dev/null
+[ ! -e "$installed/share/lintian" ] || fail "cmake --install puts lintian's overrides in its prefix"
+rm -rf "$installed"
 
 [ "$failed" = 0 ] && echo "package check: $(basename "$deb") and its .tar.gz are sound"
 exit "$failed"

@@ -11,10 +11,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Lintian's overrides of its false findings, under the package's name; only
-# the .deb keeps them (packaging/deb_files.cmake).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME range-estimate)
+# Lintian's overrides of its false findings go into the .deb alone, added
+# there by packaging/deb_files.cmake: they mean nothing in any other install.
 # The README's links lead into docs/, installed beside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")

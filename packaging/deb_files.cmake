@@ -1,5 +1,6 @@
-# What each package leaves out of the files installed for all of them: run
-# by CPack on a package's staged files before it packs them.
+# What each package leaves out of the files installed for all of them, and
+# what the .deb adds: run by CPack on a package's staged files before it
+# packs them.
 set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(CPACK_GENERATOR STREQUAL "DEB")
   # Debian's copyright file already carries the licence's text; a second
@@ -9,7 +10,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     message(FATAL_ERROR "no ${licence} to leave out of the .deb")
   endif()
   file(REMOVE "${licence}")
-else()
-  # Lintian's overrides mean something only in a .deb.
-  file(REMOVE_RECURSE "${staged}/share/lintian")
+  # Lintian's overrides of its false findings, under the package's name.
+  set(overrides "${staged}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+  file(MAKE_DIRECTORY "${staged}/share/lintian/overrides")
+  file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" "${overrides}")
+  file(CHMOD "${overrides}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
