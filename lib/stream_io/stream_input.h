@@ -37,8 +37,9 @@ class StreamInput {
   static constexpr std::size_t file_window_bytes = std::size_t{8} << 20;
 
   // Reads the whole stream into `decoder`, a file no further than its
-  // length at the start when its stream fits there. On a short stream, a read error or a sink that
-  // stopped at a too-short file's count, reports it and returns false.
+  // length at the start when its stream fits there. On a short stream, a
+  // read error or a sink that stopped at a too-short file's count, reports
+  // it and returns false.
   bool read(StreamDecoder& decoder, Reading reading = Reading::in_turn);
   // Reads the bytes after the stream into `decoder`, which counts them;
   // reports a read error and returns false. Like read(), it reads a file
