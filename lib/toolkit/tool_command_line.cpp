@@ -262,20 +262,28 @@ class Parse {
     return Problem("unknown option " + quote_value(shown));
   }
 
-  // An option given before the subcommand: where it belongs, when a
-  // subcommand named after it has it.
+  // An option given before the subcommand: where it belongs, when the
+  // first subcommand named after it (the one that would run; an option's
+  // value may come between) has it.
   Problem before_subcommand(const std::string& shown) {
     for (int i = optind; i < argc_; ++i) {
       const Command* subcommand = find_subcommand(command_, argv_[i]);
-      if (subcommand != nullptr && meant(*subcommand, shown).size() == 1) {
-        std::string problem = quote_value(shown) + " belongs after '";
-        problem += subcommand_name(*subcommand);
-        problem += "': ";
-        problem += subcommand->name;
-        problem += " " + shown + " ...";
-        about_ = subcommand;
-        return Problem(problem);
+      if (subcommand == nullptr) {
+        continue;
       }
+      about_ = subcommand;
+      if (meant(*subcommand, shown).size() != 1) {
+        return Problem("unknown option " + quote_value(shown) +
+                       " before the subcommand '" +
+                       std::string(subcommand_name(*subcommand)) +
+                       "', which has no such option either");
+      }
+      std::string problem = quote_value(shown) + " belongs after '";
+      problem += subcommand_name(*subcommand);
+      problem += "': ";
+      problem += subcommand->name;
+      problem += " " + shown + " ...";
+      return Problem(problem);
     }
     return Problem("unknown option " + quote_value(shown) +
                    " before the subcommand; " + expected_subcommands(command_));

@@ -245,6 +245,15 @@ TEST(CommandLine, StopsAtTheSubcommand) {
            "problem: '--fa' belongs after 'run': tool run --fa ... (see 'tool "
            "run --help')"},
           {{"--slow", "run"},
+           "problem: unknown option '--slow' before the subcommand 'run', "
+           "which has no such option either (see 'tool run --help')"},
+          // The subcommand that would run is the first named, not one
+          // after it that has the option.
+          {{"--fast", "sample", "run"},
+           "problem: unknown option '--fast' before the subcommand "
+           "'sample', which has no such option either (see 'tool sample "
+           "--help')"},
+          {{"--slow", "x"},
            "problem: unknown option '--slow' before the "
            "subcommand; expected run or sample"},
       });
