@@ -10,9 +10,15 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     message(FATAL_ERROR "no ${licence} to leave out of the .deb")
   endif()
   file(REMOVE "${licence}")
-  # Lintian's overrides of its false findings, under the package's name.
-  set(overrides "${staged}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
-  file(MAKE_DIRECTORY "${staged}/share/lintian/overrides")
+  # Lintian's overrides of its false findings, under the package's name;
+  # 0755 folders and a 0644 file whatever the umask of the one who packs,
+  # as install() makes the rest (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS).
+  set(lintian "${staged}/share/lintian")
+  set(overrides "${lintian}/overrides/${CPACK_PACKAGE_NAME}")
+  file(MAKE_DIRECTORY "${lintian}/overrides")
+  file(CHMOD "${lintian}" "${lintian}/overrides"
+       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                   WORLD_READ WORLD_EXECUTE)
   file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" "${overrides}")
   file(CHMOD "${overrides}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()

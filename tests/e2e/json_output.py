@@ -407,10 +407,6 @@ def check_errors(work):
          "range-characterize: --csv: './missing.u32' is one of the stream "
          "files to read; expected a file of its own (see 'range-characterize "
          "--help')\n"),
-        ("--json a link to --csv's file, not made yet", CHARACTERIZE,
-         ["--csv", "grid.csv", "--json", "link.json", "missing.u32"], 2,
-         "range-characterize: --csv and --json both name 'grid.csv'; "
-         "expected a file each (see 'range-characterize --help')\n"),
         ("--plot and --json one file", CHARACTERIZE,
          ["--plot", "g.svg", "--json=g.svg"], 2,
          "range-characterize: --plot and --json both name 'g.svg'; expected "
@@ -422,17 +418,28 @@ def check_errors(work):
          "u32stream: --json takes no value; found 'yes' (see 'u32stream "
          "info --help')\n"),
     ]
-    # A link whose file is not made yet.
-    os.symlink("grid.csv", os.path.join(work, "link.json"))
     for what, program, args, expected_status, expected_err in cases:
         status, out, err = run(program, args, stdin_bytes=fields(0, 0),
                                cwd=work)
         err = err.decode().replace("\r", "")
         if (status, out, err) != (expected_status, b"", expected_err):
             fail(f"{what}: exit {status}, output {out[:80]!r}, error {err!r}")
-    if not os.path.islink(os.path.join(work, "link.json")):
-        fail("the link to --csv's file was replaced")
-    os.remove(os.path.join(work, "link.json"))
+    # Links that lead nowhere are replaced themselves, so two of them to
+    # one missing file are two outputs, each written.
+    os.symlink("missing", os.path.join(work, "a.csv"))
+    os.symlink("missing", os.path.join(work, "a.json"))
+    status, out, err = run(CHARACTERIZE, ["--max-distinct", "2", "--csv",
+                                          "a.csv", "--json", "a.json"],
+                           stdin_bytes=b"", cwd=work)
+    with open(os.path.join(work, "a.csv"), "rb") as csv, \
+            open(os.path.join(work, "a.json"), "rb") as document:
+        written = (csv.read(6), document.read(1))
+    if status != 0 or written != (b"shape,", b"{") or \
+            os.path.islink(os.path.join(work, "a.csv")):
+        fail(f"two links to one missing file: exit {status}, {written!r}, "
+             f"error {err!r}")
+    for name in ("a.csv", "a.json"):
+        os.remove(os.path.join(work, name))
     # An output that is the file standard output or error goes to, by its
     # name or as /dev/stdout, would take that file from the table or the
     # messages written there.
