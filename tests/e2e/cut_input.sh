@@ -84,6 +84,7 @@ done
 # A raw array read (not mapped) into a file, cut shorter once some of its
 # stream is written: one line says so, and the file is cut back.
 "$u32stream" decode --output raw < "$work/stream.u32" > "$work/raw"
+cut_rounds=0
 for round in 1 2 3; do
   cp "$work/raw" "$work/input"
   "$u32stream" encode --input raw --reference 1 < "$work/input" > "$work/encoded" 2> "$work/err" &
@@ -98,6 +99,7 @@ for round in 1 2 3; do
   if [ "$status" = 0 ] && [ ! -s "$work/err" ]; then
     continue  # done before it was stopped: nothing was cut
   fi
+  cut_rounds=$((cut_rounds + 1))
   if [ "$status" != 1 ] || [ -s "$work/encoded" ] ||
      ! grep -q "^u32stream: raw input was cut shorter while it was read: its length was 20000000 values, but [0-9]* were read$" "$work/err"; then
     echo "raw encode cut shorter, round $round: status $status, $(wc -c < "$work/encoded") bytes left, said:" >&2
@@ -105,4 +107,10 @@ for round in 1 2 3; do
     failed=1
   fi
 done
+# Its 80 MB go out a block at a time: a run stopped once its first block
+# is out has most of its input yet to read.
+if [ "$cut_rounds" = 0 ]; then
+  echo "raw encode: every run ended before it was stopped" >&2
+  failed=1
+fi
 exit "$failed"
