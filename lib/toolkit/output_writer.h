@@ -90,6 +90,17 @@ class OutputFile {
   std::uint64_t start_ = 0;
 };
 
+// Runs `run`, which returns an exit status, with standard output taken
+// (OutputFile::take) where it is a regular file written at its end, so
+// that a failing run leaves such a file as it was: for a writer that needs
+// nothing else of the file.
+template <typename Run>
+int cut_back_on_failure(Run run) {
+  OutputFile file;
+  (void)file.take();
+  return file.settle(run());
+}
+
 // Writes `text`, output made whole beforehand, on standard output and
 // flushes it; returns 0 or the errno value of the failure.
 int write_standard_output(std::string_view text);

@@ -203,8 +203,7 @@ int run_decode() {
   tool_platform::use_binary_standard_output();
   // Into a regular file, a failure (a failed write, the input cut while it
   // is read) cuts it back to where it was.
-  OutputFile file;
-  (void)file.take();
-  return file.settle(
-      run_with_start_memory("decode", [] { return decode_text(); }));
+  return cut_back_on_failure([] {
+    return run_with_start_memory("decode", [] { return decode_text(); });
+  });
 }

@@ -47,8 +47,8 @@ int decode_raw() {
 
 int run_decode_raw() {
   // As decode's text: a regular file is cut back on failure.
-  OutputFile file;
-  (void)file.take();
-  return file.settle(run_with_start_memory("decode --output raw",
-                                           [] { return decode_raw(); }));
+  return cut_back_on_failure([] {
+    return run_with_start_memory("decode --output raw",
+                                 [] { return decode_raw(); });
+  });
 }

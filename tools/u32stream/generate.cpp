@@ -102,7 +102,5 @@ int generate_stream(const GenerateOptions& options) {
 
 int run_generate(const GenerateOptions& options) {
   // Into a regular file, a failed write cuts it back to where it was.
-  OutputFile file;
-  (void)file.take();
-  return file.settle(generate_stream(options));
+  return cut_back_on_failure([&options] { return generate_stream(options); });
 }
